@@ -1,0 +1,35 @@
+#include "core/clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace quarn::clock {
+namespace {
+
+std::atomic<double> speedFactor{1.0};
+
+}  // namespace
+
+Duration scaled(Duration nominal)
+{
+    const double factor = speedFactor.load(std::memory_order_relaxed);
+    if (factor == 1.0) {
+        return nominal;
+    }
+    return std::chrono::duration_cast<Duration>(nominal * factor);
+}
+
+int scaledMilliseconds(Duration nominal)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(scaled(nominal)).count();
+    if (ms <= 0) {
+        return nominal.count() > 0 ? 1 : 0;
+    }
+    return ms > INT32_MAX ? INT32_MAX : static_cast<int>(ms);
+}
+
+void sleepFor(Duration nominal) { std::this_thread::sleep_for(scaled(nominal)); }
+
+void setSpeedForTesting(double factor) { speedFactor.store(factor, std::memory_order_relaxed); }
+
+}  // namespace quarn::clock

@@ -1,0 +1,32 @@
+// The one clock behind every sleep and bounded wait of the library. The
+// shipped library runs it at real speed; tests may run it faster.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace quarn::clock {
+
+using Duration = std::chrono::steady_clock::duration;
+
+// The real duration a nominal one takes under the current speed.
+Duration scaled(Duration nominal);
+
+// Milliseconds for interfaces such as poll(2); at least 1 for a positive duration.
+int scaledMilliseconds(Duration nominal);
+
+void sleepFor(Duration nominal);
+
+// Waits until pred holds or the nominal time has passed; returns pred().
+template <class Predicate>
+bool waitFor(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, Duration nominal,
+             Predicate pred)
+{
+    return cv.wait_for(lock, scaled(nominal), pred);
+}
+
+// Test seam: a factor below 1 makes every sleep and wait shorter.
+void setSpeedForTesting(double factor);
+
+}  // namespace quarn::clock

@@ -1,0 +1,53 @@
+#include "core/log.h"
+
+#include <syslog.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace quarn::log {
+namespace {
+
+std::mutex sinkMutex;
+Sink testSink;
+
+}  // namespace
+
+void write(const char *function, int line, const char *format, ...)
+{
+    char prefix[256];
+    std::snprintf(prefix, sizeof prefix, "zezodovo:%s:%d: ", function, line);
+
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string message(prefix);
+    if (length > 0) {
+        std::vector<char> body(static_cast<size_t>(length) + 1);
+        std::vsnprintf(body.data(), body.size(), format, args);
+        message.append(body.data(), static_cast<size_t>(length));
+    }
+    va_end(args);
+
+    {
+        std::lock_guard lock(sinkMutex);
+        if (testSink) {
+            testSink(message);
+            return;
+        }
+    }
+    syslog(LOG_ERR, "%s", message.c_str());
+}
+
+void setSinkForTesting(Sink sink)
+{
+    std::lock_guard lock(sinkMutex);
+    testSink = std::move(sink);
+}
+
+}  // namespace quarn::log
