@@ -1,0 +1,29 @@
+// The hand-over between a request's callback (on the client's worker thread)
+// and the thread that waits for it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "zezodovo.h"
+
+namespace quarn::redfish_wait {
+
+// The bound of one wait: sixty pauses of a second.
+inline constexpr std::chrono::seconds kResponseWait{60};
+
+// A zeroed context; nullptr when memory is exhausted.
+RedfishAsyncCtx *newContext();
+
+// Stores the outcome and sets `done` last. When the waiter has given up, the
+// context and the late payload are released here instead.
+void complete(RedfishAsyncCtx *context, bool success, uint16_t httpStatus, redfishPayload *payload);
+
+// Waits until the callback has run (true) or the bound has passed (false).
+// After false the context belongs to the pending callback: do not touch it.
+bool await(RedfishAsyncCtx *context);
+
+// Frees a context whose callback has run (or never will), with its payload if any.
+void release(RedfishAsyncCtx *context);
+
+}  // namespace quarn::redfish_wait

@@ -1,0 +1,69 @@
+// The BMC's vendor name and the name of its OEM object.
+#include <cstdio>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "redfish/client/client.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+using quarn::PayloadPtr;
+using quarn::ServicePtr;
+
+namespace {
+constexpr size_t kNameBufferSize = 64;
+constexpr size_t kPathBufferSize = 256;
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
+{
+    ServicePtr service = quarn::openService();
+    if (!service) {
+        return quarn::status::kFailed;
+    }
+    PayloadPtr payload = quarn::getPayload(service.get(), "/Vendor");
+    if (!payload) {
+        return quarn::status::kFailed;
+    }
+    PayloadPtr vendor(redfish::getPayloadForPathString(payload.get(), "Vendor"));
+    if (vendor) {
+        json_t *value = redfish::isPayloadArray(vendor.get()) ? json_array_get(vendor->json, 0)
+                                                              : json_object_get(vendor->json, "Vendor");
+        if (json_is_string(value)) {
+            quarn::copyBounded(vendorName, kNameBufferSize, json_string_value(value));
+        }
+    }
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
+{
+    ServicePtr service = quarn::openService();
+    if (!service) {
+        return quarn::status::kFailed;
+    }
+    PayloadPtr system = quarn::getPayload(service.get(), "/Systems[0]");
+    if (!system) {
+        return quarn::status::kFailed;
+    }
+    json_t *oem = json_is_object(system->json) ? json_object_get(system->json, "Oem") : nullptr;
+    if (json_is_object(oem) && json_object_size(oem) > 0) {
+        quarn::copyBounded(oemName, kNameBufferSize, json_object_iter_key(json_object_iter(oem)));
+    }
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetRFOemInvPath(char *path)
+{
+    char oemName[kNameBufferSize] = {};
+    const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName);
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to get Redfish Oem object!");
+        return status;
+    }
+    if (path != nullptr) {
+        std::snprintf(path, kPathBufferSize, "Oem/%s", oemName);
+    }
+    return quarn::status::kSuccess;
+}

@@ -1,0 +1,101 @@
+// A general Redfish client: services, payloads, path resolution, synchronous
+// and asynchronous requests. It knows nothing of vendors or of the library's
+// status codes; the library's Redfish operations sit on top of it.
+#pragma once
+
+#include <jansson.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace redfish {
+class Service;
+}
+
+// A response or a piece of one. The library reads `json` directly.
+struct redfishPayload {
+    json_t *json;               // object, array, string, number, boolean, null; nullptr for raw content
+    redfish::Service *service;  // nullptr for a detached copy
+    char *content;              // raw body of a non-JSON answer
+    size_t contentLength;
+    char *contentType;
+};
+
+namespace redfish {
+
+// Status numbers of outcomes that carry no HTTP status of their own.
+inline constexpr uint16_t kStatusTransportFailure = 65535;
+inline constexpr uint16_t kStatusUnreadableBody = 65534;
+
+// Authentication kinds of the descriptor.
+inline constexpr int kAuthBasic = 0;
+inline constexpr int kAuthBearer = 1;
+inline constexpr int kAuthSession = 3;
+
+struct Authentication {
+    int kind;
+    const char *userName;  // kAuthBasic
+    const char *password;  // kAuthBasic
+    const char *token;     // kAuthBearer, kAuthSession
+};
+
+// Per-request options; none are needed yet.
+struct AsyncOptions {
+    int reserved;
+};
+
+using AsyncCallback = void (*)(bool success, uint16_t httpStatus, redfishPayload *payload, void *context);
+
+// A new service, holding one reference for its creator; no network I/O.
+// rootUri nullptr means "/redfish/v1/". auth nullptr means no authentication.
+// nullptr for a malformed URL or an unknown authentication kind.
+Service *createServiceEnumerator(const char *url, const char *rootUri, const Authentication *auth,
+                                 unsigned flags);
+
+// Pins the server certificate: SHA-256 of its DER form as 64 hex digits (case
+// ignored). Connections to a server with another certificate then fail.
+// false for a malformed fingerprint.
+bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex);
+
+// Drops the creator's reference after every outstanding asynchronous request
+// has delivered its callback. Null-safe.
+void serviceDecRefAndWait(Service *service);
+
+// Resolves an absolute path on the service's worker thread; cb runs exactly
+// once. false (and no callback) when nothing could be started.
+bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOptions *options,
+                           AsyncCallback cb, void *context);
+
+// Synchronous resolution of a relative path below a payload; nullptr on failure.
+redfishPayload *getPayloadForPathString(redfishPayload *payload, const char *relativePath);
+redfishPayload *getPayloadByIndex(redfishPayload *payload, size_t index);
+size_t getCollectionSize(redfishPayload *payload);
+bool isPayloadArray(redfishPayload *payload);
+
+// New heap strings (free()), or nullptr.
+char *getPayloadStringValue(redfishPayload *payload);
+char *getPayloadBody(redfishPayload *payload);
+char *payloadToString(redfishPayload *payload, bool pretty);
+int getPayloadIntValue(redfishPayload *payload);
+
+// A JSON object or array parsed from text; nullptr for anything else.
+redfishPayload *createRedfishPayloadFromString(const char *text, Service *service);
+
+// Synchronous writes to the target's URI (its "@odata.id", else its "target").
+redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value);
+redfishPayload *postContentToPayload(redfishPayload *target, const char *content, size_t length,
+                                     const char *contentType);
+bool deletePayload(redfishPayload *target);
+
+// The same writes on the worker thread; false (and no callback) when nothing could be started.
+bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions *options,
+                       AsyncCallback cb, void *context);
+bool postPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions *options,
+                      AsyncCallback cb, void *context);
+bool deletePayloadAsync(redfishPayload *target, const AsyncOptions *options, AsyncCallback cb,
+                        void *context);
+
+// Frees the payload and drops its service reference; never talks to the BMC. Null-safe.
+void cleanupPayload(redfishPayload *payload);
+
+}  // namespace redfish

@@ -1,0 +1,28 @@
+// Making and owning payloads inside the client.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "redfish/client/client.h"
+#include "redfish/client/json_ref.h"
+
+namespace redfish {
+
+struct PayloadDeleter {
+    void operator()(redfishPayload *payload) const { cleanupPayload(payload); }
+};
+using PayloadPtr = std::unique_ptr<redfishPayload, PayloadDeleter>;
+
+// A payload holding a JSON value; retains the service (which may be null).
+PayloadPtr makeJsonPayload(JsonRef json, Service *service);
+// A payload holding a body that is not JSON.
+PayloadPtr makeRawPayload(const std::string &content, const std::string &contentType, Service *service);
+
+// The URI a write goes to: "@odata.id", else "target"; empty when neither.
+std::string targetUri(const redfishPayload *payload);
+
+// A link is an object whose only member is "@odata.id".
+const char *linkUri(json_t *value);
+
+}  // namespace redfish

@@ -1,0 +1,179 @@
+// Reads and writes, synchronous on the caller's thread and asynchronous on the
+// service's worker.
+#include <string>
+
+#include "redfish/client/client.h"
+#include "redfish/client/path.h"
+#include "redfish/client/service.h"
+#include "redfish/client/transport.h"
+
+namespace redfish {
+namespace {
+
+void deliver(Outcome outcome, AsyncCallback cb, void *context)
+{
+    cb(outcome.success, outcome.status, outcome.payload.release(), context);
+}
+
+// A write as the worker will run it: everything copied, nothing borrowed from the caller.
+struct Write {
+    const char *method;
+    std::string uri;
+    bool hasBody = false;
+    std::string body;
+};
+
+bool startWrite(redfishPayload *target, Write write, AsyncCallback cb, void *context)
+{
+    if (target == nullptr || target->service == nullptr || cb == nullptr || write.uri.empty()) {
+        return false;
+    }
+    Service *service = target->service;
+    try {
+        service->submit([service, write = std::move(write), cb, context] {
+            deliver(exchange(*service, write.method, write.uri, write.hasBody ? &write.body : nullptr), cb,
+                    context);
+        });
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+std::string renderBody(redfishPayload *body)
+{
+    if (body == nullptr) {
+        return {};
+    }
+    char *text = getPayloadBody(body);
+    if (text == nullptr) {
+        return {};
+    }
+    std::string rendered(text);
+    std::free(text);
+    return rendered;
+}
+
+Outcome writeNow(redfishPayload *target, const char *method, const std::string *body)
+{
+    const std::string uri = targetUri(target);
+    if (target == nullptr || target->service == nullptr || uri.empty()) {
+        return Outcome{};
+    }
+    return exchange(*target->service, method, uri, body);
+}
+
+}  // namespace
+
+bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOptions * /*options*/,
+                           AsyncCallback cb, void *context)
+{
+    if (service == nullptr || path == nullptr || path[0] != '/' || cb == nullptr) {
+        return false;
+    }
+    auto steps = parsePath(path);
+    if (!steps) {
+        return false;
+    }
+    try {
+        service->submit([service, steps = std::move(*steps), cb, context] {
+            deliver(resolveFromRoot(*service, steps), cb, context);
+        });
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+redfishPayload *getPayloadForPathString(redfishPayload *payload, const char *relativePath)
+{
+    if (payload == nullptr || relativePath == nullptr || relativePath[0] == '/') {
+        return nullptr;
+    }
+    auto steps = parsePath(relativePath);
+    if (!steps) {
+        return nullptr;
+    }
+    Outcome outcome = resolveBelow(payload->service, payload->json, *steps);
+    return outcome.success ? outcome.payload.release() : nullptr;
+}
+
+redfishPayload *getPayloadByIndex(redfishPayload *payload, size_t index)
+{
+    if (payload == nullptr) {
+        return nullptr;
+    }
+    PathStep step;
+    step.selector = PathStep::Selector::Index;
+    step.index = index;
+    Outcome outcome = resolveBelow(payload->service, payload->json, {step});
+    return outcome.success ? outcome.payload.release() : nullptr;
+}
+
+redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value)
+{
+    if (name == nullptr || value == nullptr) {
+        return nullptr;
+    }
+    JsonRef body = JsonRef::adopt(json_object());
+    if (!body || json_object_set_new(body.get(), name, json_string(value)) != 0) {
+        return nullptr;
+    }
+    char *text = json_dumps(body.get(), JSON_COMPACT);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const std::string rendered(text);
+    std::free(text);
+    Outcome outcome = writeNow(target, "PATCH", &rendered);
+    return outcome.success ? outcome.payload.release() : nullptr;
+}
+
+redfishPayload *postContentToPayload(redfishPayload *target, const char *content, size_t length,
+                                     const char *contentType)
+{
+    if (content == nullptr) {
+        return nullptr;
+    }
+    const std::string text(content, length);
+    const bool json = contentType == nullptr || std::string(contentType).rfind("application/json", 0) == 0;
+    if (!json) {
+        return nullptr;  // only JSON bodies are sent
+    }
+    JsonRef parsed = JsonRef::adopt(json_loadb(text.data(), text.size(), 0, nullptr));
+    if (!parsed) {
+        return nullptr;
+    }
+    Outcome outcome = writeNow(target, "POST", &text);
+    return outcome.success ? outcome.payload.release() : nullptr;
+}
+
+bool deletePayload(redfishPayload *target) { return writeNow(target, "DELETE", nullptr).success; }
+
+bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions * /*options*/,
+                       AsyncCallback cb, void *context)
+{
+    if (body == nullptr) {
+        return false;
+    }
+    Write write{"PATCH", targetUri(target), true, renderBody(body)};
+    return !write.body.empty() && startWrite(target, std::move(write), cb, context);
+}
+
+bool postPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions * /*options*/,
+                      AsyncCallback cb, void *context)
+{
+    if (body == nullptr) {
+        return false;
+    }
+    Write write{"POST", targetUri(target), true, renderBody(body)};
+    return !write.body.empty() && startWrite(target, std::move(write), cb, context);
+}
+
+bool deletePayloadAsync(redfishPayload *target, const AsyncOptions * /*options*/, AsyncCallback cb,
+                        void *context)
+{
+    return startWrite(target, Write{"DELETE", targetUri(target), false, {}}, cb, context);
+}
+
+}  // namespace redfish

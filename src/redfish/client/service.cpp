@@ -1,0 +1,160 @@
+#include "redfish/client/service.h"
+
+#include <cctype>
+
+namespace redfish {
+
+Service::Service(std::string baseUrl, std::string rootUri, Authentication auth, std::string userName,
+                 std::string password, std::string token)
+    : baseUrl_(std::move(baseUrl)),
+      rootUri_(std::move(rootUri)),
+      authKind_(auth.kind),
+      userName_(std::move(userName)),
+      password_(std::move(password)),
+      token_(std::move(token))
+{
+}
+
+void Service::retain() { references_.fetch_add(1, std::memory_order_relaxed); }
+
+void Service::release()
+{
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete this;
+    }
+}
+
+void Service::submit(std::function<void()> request)
+{
+    retain();
+    {
+        std::lock_guard lock(pendingMutex_);
+        ++pending_;
+    }
+    worker_.post([this, request = std::move(request)] {
+        request();
+        {
+            std::lock_guard lock(pendingMutex_);
+            --pending_;
+        }
+        pendingDone_.notify_all();
+        release();
+    });
+}
+
+void Service::waitIdle()
+{
+    std::unique_lock lock(pendingMutex_);
+    pendingDone_.wait(lock, [this] { return pending_ == 0; });
+}
+
+JsonRef Service::cachedRoot()
+{
+    std::lock_guard lock(rootMutex_);
+    return root_;
+}
+
+void Service::storeRoot(JsonRef root)
+{
+    std::lock_guard lock(rootMutex_);
+    root_ = std::move(root);
+}
+
+namespace {
+
+constexpr int kAuthNone = -1;
+
+bool validBaseUrl(const std::string &url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos || scheme == 0) {
+        return false;
+    }
+    const std::string name = url.substr(0, scheme);
+    if (name != "https" && name != "http") {
+        return false;
+    }
+    const std::string rest = url.substr(scheme + 3);
+    if (rest.empty() || rest.find_first_of("/?# \t\r\n") != std::string::npos) {
+        return false;
+    }
+    return true;
+}
+
+bool validFingerprint(const char *hex)
+{
+    size_t n = 0;
+    for (; hex[n] != '\0'; ++n) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex[n]))) {
+            return false;
+        }
+    }
+    return n == 64;
+}
+
+}  // namespace
+
+Service *createServiceEnumerator(const char *url, const char *rootUri, const Authentication *auth,
+                                 unsigned /*flags*/)
+{
+    if (url == nullptr) {
+        return nullptr;
+    }
+    std::string base(url);
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    if (!validBaseUrl(base)) {
+        return nullptr;
+    }
+    Authentication kind{kAuthNone, nullptr, nullptr, nullptr};
+    std::string user, password, token;
+    if (auth != nullptr) {
+        kind.kind = auth->kind;
+        if (auth->kind == kAuthBasic) {
+            if (auth->userName == nullptr || auth->password == nullptr) {
+                return nullptr;
+            }
+            user = auth->userName;
+            password = auth->password;
+        } else if (auth->kind == kAuthBearer || auth->kind == kAuthSession) {
+            if (auth->token == nullptr) {
+                return nullptr;
+            }
+            token = auth->token;
+        } else {
+            return nullptr;
+        }
+    }
+    std::string root = rootUri != nullptr ? rootUri : "/redfish/v1/";
+    try {
+        return new Service(std::move(base), std::move(root), kind, std::move(user), std::move(password),
+                           std::move(token));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex)
+{
+    if (service == nullptr || sha256Hex == nullptr || !validFingerprint(sha256Hex)) {
+        return false;
+    }
+    std::string hex(sha256Hex);
+    for (char &c : hex) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    service->setCertificateFingerprint(std::move(hex));
+    return true;
+}
+
+void serviceDecRefAndWait(Service *service)
+{
+    if (service == nullptr) {
+        return;
+    }
+    service->waitIdle();
+    service->release();
+}
+
+}  // namespace redfish

@@ -1,0 +1,34 @@
+// Pass-through reads and the credential check.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "zezodovo.h"
+
+namespace {
+constexpr size_t kPassthruBufferSize = 8192;
+}
+
+QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
+{
+    if (path == nullptr || path[0] == '\0' || resultString == nullptr) {
+        QUARN_LOG("Invalid input Command or resultString is NULL");
+        return quarn::status::kInvalidInput;
+    }
+    quarn::CString text(Quarnlib_RedfishGetPayloadString(path));
+    if (!text) {
+        QUARN_LOG("Failed to get redfish payload for command:%s ", path);
+        return quarn::status::kFailed;
+    }
+    quarn::copyBounded(resultString, kPassthruBufferSize, text.get());
+    return quarn::status::kSuccess;
+}
+
+bool Quarnlib_Validate_Redfish_Credentials(void)
+{
+    quarn::CString systems(Quarnlib_RedfishGetPayloadString("/Systems"));
+    if (!systems) {
+        QUARN_LOG("Failed to Authenticate with BMC \n");
+        return false;
+    }
+    return true;
+}

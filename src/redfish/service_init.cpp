@@ -1,0 +1,24 @@
+#include "redfish/service_init.h"
+
+#include "zezodovo.h"
+
+redfish::Service *Quarnlib_RedfishInit()
+{
+    const VendorSpec *spec = vendorSpec;
+    if (spec == nullptr || spec->serverUrl == nullptr) {
+        return nullptr;
+    }
+    redfish::Authentication auth{};
+    const redfish::Authentication *descriptor = nullptr;
+    if (spec->token != nullptr) {
+        auth.kind = spec->tokenType == 2 ? redfish::kAuthSession : redfish::kAuthBearer;
+        auth.token = spec->token;
+        descriptor = &auth;
+    } else if (spec->userName != nullptr && spec->password != nullptr) {
+        auth.kind = redfish::kAuthBasic;
+        auth.userName = spec->userName;
+        auth.password = spec->password;
+        descriptor = &auth;
+    }
+    return redfish::createServiceEnumerator(spec->serverUrl, nullptr, descriptor, 0);
+}

@@ -1,0 +1,33 @@
+// The Redfish service of one library operation, made from VendorSpec.
+#pragma once
+
+#include <memory>
+
+#include "redfish/client/client.h"
+#include "redfish/client/payload.h"
+
+// A new service for the BMC in VendorSpec (token first, else user name and
+// password, else none); nullptr when there is no server URL or it is malformed.
+redfish::Service *Quarnlib_RedfishInit();
+
+// Synchronous GET of a path through the asynchronous request and its wait.
+// The caller owns the payload; nullptr on any failure (logged).
+redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path);
+
+namespace quarn {
+
+struct ServiceDeleter {
+    void operator()(redfish::Service *service) const { redfish::serviceDecRefAndWait(service); }
+};
+// Releases the service on every path out of an operation.
+using ServicePtr = std::unique_ptr<redfish::Service, ServiceDeleter>;
+using redfish::PayloadPtr;
+
+inline ServicePtr openService() { return ServicePtr(Quarnlib_RedfishInit()); }
+
+inline PayloadPtr getPayload(redfish::Service *service, const char *path)
+{
+    return PayloadPtr(Quarnlib_RedfishGetPayload(service, path));
+}
+
+}  // namespace quarn
