@@ -152,6 +152,73 @@ typedef struct QuarnIpmiSystemInterfaceAddr {
 /* The BMC's own address: type 0x0C, channel 0x0F, LUN 0. Never written. */
 QUARN_EXPORT extern const QuarnIpmiSystemInterfaceAddr bmcAddr;
 
+/* ---- IPMI ------------------------------------------------------------------ */
+
+/*
+ * Host side only, through "/dev/ipmi0". One exchange waits up to 20 seconds.
+ * Exchange failures: 24 to 31, or 1 for completion codes 0xC9 and 0xCC.
+ * Vendor-specific commands ask the BMC for its vendor first: 1 when that
+ * fails, 4 on another vendor's server.
+ */
+
+/* The BMC's vendor (IANA number, 24 bits) into *vendorId; untouched on failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId);
+
+/* The BMC's virtual USB NIC as the host sees it. The caller owns and zero-fills
+ * it: each query writes only the fields it learns. */
+typedef struct VUSBInfo {
+    char bmcServerIp[64]; /* the BMC's address on the link */
+    uint8_t enabled;
+    uint8_t isIPv4;
+    uint8_t isDHCP;
+    char clientIp[64];    /* the host's address on the link (fixed answers only) */
+    char subnetMask[64];  /* (fixed answers only) */
+} VUSBInfo;
+
+/* Fills info for this server's vendor; the address even when the NIC is off. NULL: 5. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info);
+
+/* Writes 1 to *enabled when the NIC is on, else leaves it (Fujitsu writes 1 or 0). */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled);
+
+/* Fujitsu only: 1 or 0 into *enabled; nothing written on failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled);
+
+/* Dell only: the NIC's state flags and the BMC's address (at most 16 characters). NULL: 5. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info);
+
+/* Dell only: switches the NIC on; sends nothing further when it is already on. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiDellVUSBEnable(void);
+
+/* Fixed answers, no exchange and no vendor check: all fields written. NULL: 5. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiVUSBInfoGetHpe(VUSBInfo *info);
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiVUSBInfoGetFujitsu(VUSBInfo *info);
+
+/* Logs one line describing info, only for priority 3 (LOG_ERR) or more urgent. */
+QUARN_EXPORT void Log_vUSBInfo(int32_t priority, const VUSBInfo *info);
+
+/* Credential bootstrapping on the BMC: state 1 = enabled, 0 = disabled. The
+ * vendor commands send the low byte of state; the getters write 1 or 0 and
+ * nothing on failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiDellBootstrapCredStateSet(int32_t state);
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiDellBootstrapCredStateGet(uint8_t *state);
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state);
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state);
+
+/* Dell or Fujitsu by the BMC's vendor; 4 on others; a failed vendor read returns its status. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiBootstrapCredStateSet(uint8_t state);
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiBootstrapCredStateGet(uint8_t *state);
+
+/* SHA-256 fingerprint of the BMC's TLS certificate into a 32-byte buffer, not
+ * terminated. 32: bootstrapping disabled; 33: bad certificate number; 34: not
+ * SHA-256 (buffer untouched). */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint);
+
+/* A bootstrap account (the BMC may create a new one per call; bootstrapping stays
+ * enabled). Copies 16 bytes each into zero-filled buffers of at least 17 bytes.
+ * The password is a secret: the caller wipes it after use. 32: bootstrapping disabled. */
+QUARN_EXPORT QuarnStatus Quarnlib_IpmiBootstrapAccountCredGet(char *userName, char *password);
+
 /* ---- Redfish reads --------------------------------------------------------- */
 
 /* A Redfish response; opaque to callers. */

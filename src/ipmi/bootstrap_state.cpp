@@ -1,0 +1,106 @@
+// Switching the BMC's credential bootstrapping on and off: Dell and Fujitsu
+// OEM commands, and the dispatch by vendor.
+#include "core/status_codes.h"
+#include "ipmi/request.h"
+#include "ipmi/vendor_id.h"
+
+namespace {
+
+using namespace quarn::ipmi;
+using namespace quarn::status;
+
+constexpr uint8_t kDellBootstrap = 0xD0;
+constexpr uint8_t kFujitsuOem = 0xE0;
+constexpr size_t kDellState = 8;
+constexpr size_t kFujitsuState = 5;
+
+struct StateCommand {
+    uint32_t vendor;
+    uint8_t netfn;
+    uint8_t cmd;
+};
+
+constexpr StateCommand kDell{kVendorDell, kNetFnDellOem, kDellBootstrap};
+constexpr StateCommand kFujitsu{kVendorFujitsu, kNetFnOemGroup, kFujitsuOem};
+
+template <size_t N>
+QuarnStatus send(const StateCommand &command, const std::array<uint8_t, N> &data)
+{
+    const QuarnStatus gate = requireVendor(command.vendor);
+    if (gate != kSuccess) {
+        return gate;
+    }
+    IpmiRequest request(command.netfn, command.cmd, data);
+    return exchange(request);
+}
+
+template <size_t N>
+QuarnStatus query(const StateCommand &command, const std::array<uint8_t, N> &data, size_t position, uint8_t *state)
+{
+    const QuarnStatus gate = requireVendor(command.vendor);
+    if (gate != kSuccess) {
+        return gate;
+    }
+    IpmiRequest request(command.netfn, command.cmd, data);
+    const QuarnStatus status = exchange(request);
+    if (status == kSuccess) {
+        *state = request.byte(position) == 1 ? 1 : 0;
+    }
+    return status;
+}
+
+uint8_t lowByte(int32_t state) { return static_cast<uint8_t>(state & 0xFF); }
+
+// Unlike the vendor gate, a failed vendor read passes through unchanged.
+template <class DellCommand, class FujitsuCommand>
+QuarnStatus byVendor(DellCommand dell, FujitsuCommand fujitsu)
+{
+    uint32_t vendor = 0;
+    const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&vendor);
+    if (status != kSuccess) {
+        return status;
+    }
+    switch (vendor) {
+    case kVendorDell:
+        return dell();
+    case kVendorFujitsu:
+        return fujitsu();
+    default:
+        return kNotSupported;
+    }
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_IpmiDellBootstrapCredStateSet(int32_t state)
+{
+    return send(kDell, std::array<uint8_t, 9>{0x00, 0x43, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, lowByte(state)});
+}
+
+QuarnStatus Quarnlib_IpmiDellBootstrapCredStateGet(uint8_t *state)
+{
+    return query(kDell, std::array<uint8_t, 6>{0x01, 0x43, 0x03, 0x00, 0x00, 0x00}, kDellState, state);
+}
+
+// Fujitsu requests start with Fujitsu's IANA number, then get (01) or set (02).
+QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state)
+{
+    return send(kFujitsu, std::array<uint8_t, 9>{0x80, 0x28, 0x00, 0x02, 0x00, 0x2A, 0x18, 0x01, lowByte(state)});
+}
+
+QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state)
+{
+    return query(kFujitsu, std::array<uint8_t, 7>{0x80, 0x28, 0x00, 0x01, 0x00, 0x2A, 0x18}, kFujitsuState, state);
+}
+
+QuarnStatus Quarnlib_IpmiBootstrapCredStateSet(uint8_t state)
+{
+    return byVendor([state] { return Quarnlib_IpmiDellBootstrapCredStateSet(state); },
+                    [state] { return Quarnlib_IpmiFujitsuBootstrapCredStateSet(state); });
+}
+
+QuarnStatus Quarnlib_IpmiBootstrapCredStateGet(uint8_t *state)
+{
+    return byVendor([state] { return Quarnlib_IpmiDellBootstrapCredStateGet(state); },
+                    [state] { return Quarnlib_IpmiFujitsuBootstrapCredStateGet(state); });
+}

@@ -1,0 +1,39 @@
+#include "ipmi/vendor_id.h"
+
+#include "core/status_codes.h"
+#include "ipmi/request.h"
+
+namespace {
+
+constexpr uint8_t kGetDeviceId = 0x01;
+constexpr size_t kManufacturerId = 7;  // three bytes, least significant first
+
+}  // namespace
+
+QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
+{
+    using namespace quarn::ipmi;
+    IpmiRequest request(kNetFnApp, kGetDeviceId);
+    const QuarnStatus status = exchange(request);
+    if (status != quarn::status::kSuccess) {
+        return status;
+    }
+    // All 24 bits, as the BMC sent them.
+    *vendorId = static_cast<uint32_t>(request.byte(kManufacturerId)) |
+                static_cast<uint32_t>(request.byte(kManufacturerId + 1)) << 8 |
+                static_cast<uint32_t>(request.byte(kManufacturerId + 2)) << 16;
+    return quarn::status::kSuccess;
+}
+
+namespace quarn::ipmi {
+
+QuarnStatus requireVendor(uint32_t vendor)
+{
+    uint32_t reported = 0;
+    if (Quarnlib_IpmiVendorIDGet(&reported) != status::kSuccess) {
+        return status::kFailed;
+    }
+    return reported == vendor ? status::kSuccess : status::kNotSupported;
+}
+
+}  // namespace quarn::ipmi

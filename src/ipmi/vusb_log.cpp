@@ -1,0 +1,21 @@
+#include "core/log.h"
+#include "zezodovo.h"
+
+namespace {
+
+constexpr int32_t kLogErr = 3;
+
+const char *yesNo(uint8_t flag) { return flag ? "true" : "false"; }
+
+}  // namespace
+
+// The queries log at information priority, so by default this writes nothing.
+void Log_vUSBInfo(int32_t priority, const VUSBInfo *info)
+{
+    if (priority > kLogErr) {
+        return;
+    }
+    QUARN_LOG("vUSB is %s, BMC Server ip:%s isIPv4:%s isDHCP:%s ClientIp:%s SubnetMask:%s \n",
+              info->enabled ? "Enabled" : "Disabled", info->bmcServerIp, yesNo(info->isIPv4), yesNo(info->isDHCP),
+              info->clientIp, info->subnetMask);
+}
