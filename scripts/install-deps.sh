@@ -9,6 +9,9 @@ packages="
   make
   pkg-config
   python3
+  openssl
+  iproute2
+  binutils
   libcurl4-openssl-dev
   libjansson-dev
   libssl-dev

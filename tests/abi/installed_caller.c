@@ -1,0 +1,28 @@
+/* A DPU-side caller compiled against the installed header and library. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <zezodovo.h>
+
+int main(void)
+{
+    if (strcmp(Quarnlib_ReturnStatusToString(49), "Object not present in BMC") != 0) {
+        return 1;
+    }
+    if (TaskStateStrToEnum("Running") != TaskState_Running) {
+        return 2;
+    }
+    /* The caller owns the record; without a server URL nothing is sent. */
+    VendorSpec *record = calloc(1, sizeof *record);
+    if (record == NULL) {
+        return 3;
+    }
+    vendorSpec = record;
+    char result[8192] = {0};
+    QuarnStatus status = Quarnlib_Passthru("/Systems", result);
+    printf("passthru without a BMC: %u (%s)\n", status, Quarnlib_ReturnStatusToString(status));
+    vendorSpec = NULL;
+    free(record);
+    return status == 1 ? 0 : 4;
+}
