@@ -34,7 +34,7 @@ echo "an installed copy serves a C program through pkg-config"
 # Installed without sanitizers, as a user would get it.
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" >/dev/null
 cmake --build "$work/build" --target zezodovo -j2 >/dev/null
-cmake --install "$work/build" --component Unspecified >/dev/null 2>&1 || cmake --install "$work/build" >/dev/null
+cmake --install "$work/build" --component library >/dev/null
 export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig:$work/prefix/lib/x86_64-linux-gnu/pkgconfig"
 # shellcheck disable=SC2046
 gcc -std=c11 -Wall -Werror "$caller" -o "$work/caller" $(pkg-config --cflags --libs zezodovo)
