@@ -18,6 +18,7 @@ packages="
   libgtest-dev
   libkeyutils-dev
   keyutils
+  ipmitool
 "
 
 missing=""

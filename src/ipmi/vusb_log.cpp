@@ -1,3 +1,5 @@
+#include <cstddef>
+
 #include "core/log.h"
 #include "zezodovo.h"
 
@@ -19,3 +21,11 @@ void Log_vUSBInfo(int32_t priority, const VUSBInfo *info)
               info->enabled ? "Enabled" : "Disabled", info->bmcServerIp, yesNo(info->isIPv4), yesNo(info->isDHCP),
               info->clientIp, info->subnetMask);
 }
+
+// VUSBInfo is part of the interface: its layout is fixed byte for byte.
+static_assert(sizeof(VUSBInfo) == 195);
+static_assert(offsetof(VUSBInfo, enabled) == 64);
+static_assert(offsetof(VUSBInfo, isIPv4) == 65);
+static_assert(offsetof(VUSBInfo, isDHCP) == 66);
+static_assert(offsetof(VUSBInfo, clientIp) == 67);
+static_assert(offsetof(VUSBInfo, subnetMask) == 131);

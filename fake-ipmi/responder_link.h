@@ -1,0 +1,42 @@
+// The connection of one fake device to the responder process that plays the BMC.
+// Line protocol over a Unix stream socket, hex bytes in lower case:
+//   OPEN                        -> OK | ERR <errno>
+//   REQ <netfn> <cmd> <data|->  -> RSP <netfn> <cmd> <data|-> [msgid=<n>] | NONE
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fake_ipmi {
+
+struct Answer {
+    uint8_t netfn = 0;
+    uint8_t cmd = 0;
+    std::vector<uint8_t> data;
+    std::optional<long> msgid;  // set only when the responder overrides the echo
+};
+
+class ResponderLink {
+public:
+    // Connects and asks to open; on failure errno says why (ENOENT: no responder).
+    static std::optional<ResponderLink> open(const std::string &socketPath);
+
+    ResponderLink(ResponderLink &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    ResponderLink &operator=(ResponderLink &&) = delete;
+    ResponderLink(const ResponderLink &) = delete;
+    ~ResponderLink();
+
+    // The BMC's answer, or nothing when it never answers (or the responder is gone).
+    std::optional<Answer> request(uint8_t netfn, uint8_t cmd, const std::vector<uint8_t> &data);
+
+private:
+    explicit ResponderLink(int fd) : fd_(fd) {}
+    bool sendLine(const std::string &line);
+    std::optional<std::string> readLine();
+
+    int fd_;
+};
+
+}  // namespace fake_ipmi
