@@ -263,6 +263,223 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName);
 /* First key of the first system's "Oem" into a 64-byte buffer (untouched if absent). */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
 
+/* ---- DPU inventory ----------------------------------------------------------- */
+
+#define MAX_DPUS 2
+
+/* One DPU as the BMC describes it. Packed, 1857 bytes; every text is
+ * NUL-terminated and truncated to its array less one. `id` is the Redfish
+ * system Id that names the DPU in every DPU call below. */
+#pragma pack(push, 1)
+typedef struct DpuInfo {
+    char id[128];
+    char manufacturer[64];
+    char model[64];
+    char serialNumber[64];
+    char health[64];
+    char capabilities[512];
+    char osName[64];
+    char osVersion[64];
+    char osVendor[64];
+    char osStatus[64];     /* BootProgress OemLastState (Dell: OEM "OSStatus") */
+    char bootStatus[64];   /* BootProgress LastState (Dell: OEM "BootStatus") */
+    char pciDeviceId[64];
+    char pciVendorId[64];
+    char pciSubDeviceId[64];
+    char pciSubVendorId[64];
+    uint8_t slot;
+    char sbdf[64];         /* segment:bus:device:function */
+    char sku[64];
+    char uuid[64];
+    char reserved[64];     /* always zero */
+    char fqdd[128];
+} DpuInfo;
+
+/* The caller's inventory buffer; the library never allocates or keeps it. */
+typedef struct DpuInfoList {
+    uint16_t count;        /* valid records at the front of dpus */
+    DpuInfo dpus[MAX_DPUS];
+} DpuInfoList;
+#pragma pack(pop)
+
+/* The DPUs the BMC knows of, at most MAX_DPUS, by this server's vendor. NULL: 5.
+ * 1 when a DPU had to be left out (the others are recorded), 17 when the
+ * systems collection cannot be read (list untouched). */
+QUARN_EXPORT QuarnStatus Quarnlib_GetDPUsInfo(DpuInfoList *list);
+
+/* The enumeration for HPE, Lenovo and Fujitsu BMCs (systems of type "DPU"). */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list);
+
+/* The enumeration for Dell BMCs (systems carrying the DPUConfig OEM object). */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list);
+
+/* ---- DPU power, boot and task control ------------------------------------ */
+
+/*
+ * A DPU is named by its DpuInfo id. An id that is NULL or empty, contains
+ * '/', '[' or ']', or does not fit its Redfish path is refused with 5 before
+ * anything is sent; so is such a task id, or one longer than 63 characters.
+ * Task id buffers are 64 bytes.
+ */
+
+/* Marks a shutdown for which the BMC started no task: follow boot progress. */
+#define QUARN_INTERNAL_TASK_ID "InternalQuarnTaskID"
+
+/* States of Quarnlib_GetDpuShutdownStatus. */
+#define QUARN_DPU_SHUTDOWN_DONE 0
+#define QUARN_DPU_SHUTDOWN_IN_PROGRESS 1
+#define QUARN_DPU_SHUTDOWN_FAILED 2
+#define QUARN_DPU_SHUTDOWN_UNRECOGNISED (-1)
+
+/* Always false: no DPU is reported in CSP mode. */
+QUARN_EXPORT QuarnStatus Quarnlib_IsDpuInCSPMode(const char *dpuId, bool *inCspMode);
+
+/* The DPU's UEFI secure boot setting. 4 on HPE; the output is untouched on failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetDpuUefiSecBoot(const char *dpuId, bool *enabled);
+
+/* Changes nothing: 4 on HPE, 0 elsewhere. */
+QUARN_EXPORT QuarnStatus Quarnlib_SetDpuUefiSecBoot(const char *dpuId, bool enable);
+
+/* BootProgress LastState and OemLastState (Unknown when not reported). 4 on Dell;
+ * the outputs are untouched on failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState,
+                                                     OemLastState *oemLastState);
+
+/* Only the DPU's own OS sets its OemLastState: always 4. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuSetBootProgressOemLastState(const char *dpuId, OemLastState state);
+
+/* Graceful shutdown. taskId (64 bytes, zero-filled by the caller) receives the
+ * BMC task Id, or QUARN_INTERNAL_TASK_ID on HPE and Lenovo when the BMC started
+ * no task; 1 on other vendors when no task Id came back. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId);
+
+/* Forced restart. taskId (64 bytes, or NULL) receives the BMC task Id if one came back. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuReboot(const char *dpuId, char *taskId);
+
+/* The BMC task's TaskStatus and TaskState values, each -1 when not reported.
+ * On Dell the task's first message goes into message (256 bytes); elsewhere
+ * it is left as the caller prepared it. 17 when the task cannot be read. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetDpuTaskStatus(const char *dpuId, const char *taskId, int32_t *taskStatus,
+                                                   int32_t *taskState, char *message);
+
+/* Where a shutdown stands (QUARN_DPU_SHUTDOWN_*), with a one-line description
+ * in message (at least 511 bytes). On failure the state is 2 and message untouched. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetDpuShutdownStatus(const char *dpuId, const char *taskId,
+                                                       int32_t *shutdownState, char *message);
+
+/* Not offered by the BMCs: always 4. */
+QUARN_EXPORT QuarnStatus Quarnlib_CancelDpuTask(const char *dpuId, const char *taskId);
+QUARN_EXPORT QuarnStatus Quarnlib_Dpu_Set_InstallTask_OSReady(const char *dpuId);
+QUARN_EXPORT QuarnStatus Quarnlib_Dpu_Set_OSInfo(const char *dpuId, const char *osName, const char *osVersion);
+
+/* ---- DPU image installation ------------------------------------------------ */
+
+/* Where the BMC fetches the image from. Owned by the caller. */
+typedef struct DpuImageSource {
+    const uint32_t *protocol;   /* NULL: HTTP, the only protocol supported */
+    const char *imageUri;       /* must contain ".iso" or ".ISO" */
+    const char *imageUserName;  /* for the image server; NULL sends an empty text */
+    const char *imagePassword;  /* for the image server; never logged */
+    uintptr_t reserved;         /* not read */
+} DpuImageSource;
+
+/* Dell only (else 4): DPU trust on or off with the OS installation timeout,
+ * clamped to 30..60 minutes. */
+QUARN_EXPORT QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust,
+                                                          int32_t osInstallTimeoutMinutes);
+
+/* Dell only (else 4): boot synchronisation on or off. */
+QUARN_EXPORT QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync);
+
+/* The OS-ready timeout in minutes: 0 becomes 10, more than 30 becomes 30. */
+QUARN_EXPORT QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinutes);
+
+/* Prepares the DPU and starts the BMC's installation task; its Id goes into
+ * taskId (64 bytes). Settings already made stay in place on a later failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *source,
+                                                  uint8_t installTimeoutMinutes, char *taskId);
+
+/* Installs the image over HTTP without image-server credentials and waits for
+ * the task: 0 when it completed OK, 8 when it failed or did not end in time. */
+QUARN_EXPORT QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t installTimeoutMinutes);
+
+/* ---- Host platform: BMC network path (KIX) -------------------------------- */
+
+/* 0 when the platform's KIX definitions match the running kernel; else 1. */
+QUARN_EXPORT QuarnStatus Quarnlib_KixCheckSignature(void);
+
+/* The first physical NIC with the BMC-link capability, into a 64-byte buffer.
+ * 2 when none has it. Output buffers of this family are written only on success. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetBmcNicName(char *nicName);
+
+/* The first virtual switch with uplinkName as uplink, into a 64-byte buffer; 2 when none. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName);
+
+/* The first kernel NIC of "defaultTcpipStack" on uplinkName, into a 64-byte buffer; 2 when none. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName);
+
+/* The port group of the kernel NIC on nicName, into a 64-byte buffer. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName);
+
+/* The kernel NIC's first DHCP-assigned IPv6 address, into a 135-byte buffer; 2 when none. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Address);
+
+/* The IPv4 address of the kernel NIC on the BMC NIC: its 4 bytes as the kernel gives them. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address);
+
+/* ---- Host platform: identity and TPM ---------------------------------------- */
+
+/* Runs command through the shell and copies its first output line, without
+ * the newline, into output: at most length bytes, the rest NUL-filled (so a
+ * line of length bytes is not terminated). 1 when there is no output line. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetSystemData(const char *command, char *output, int32_t length);
+
+/* The DPU's serial number from kovcli into a 64-byte buffer (pass it zero-filled),
+ * cut to 63 characters. 45 when the platform reports "Unspecified". */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetSerialNumber(char *serialNumber);
+
+/* The DPU's vendor name ("Dell", "HPE", "Lenovo", "ts_fujitsu") from the BIOS's
+ * SKU number, into a buffer of at least 11 bytes. 1 on any failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuVendorNameGetFromBios(char *vendorName);
+
+/* The data of a TPM NV index: at most dataSize bytes (and at most 512) copied
+ * to data, which is not terminated. 46: no TPM; 47: the index holds no data. */
+QUARN_EXPORT QuarnStatus Quarnlib_GetTPMNvIndex2(int32_t nvIndex, char *data, uint64_t dataSize);
+
+/* ---- Credentials: passwords and the key cache ------------------------------ */
+
+/* True for the supported server vendors (674, 47196, 19046, 10368). A flag, not a status. */
+QUARN_EXPORT bool Quarnlib_IsServerVendorSupported(uint32_t vendorId);
+
+/* The DPU's shared secret as Base64 text (at most 44 characters and a NUL);
+ * length is the buffer's size and must be at least 45, else 5. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetSharedSecret(char *sharedSecret, int32_t length);
+
+/* A random password of exactly maxLength characters with at least one special
+ * character, digit, upper- and lower-case letter, NUL-terminated, into a buffer
+ * of at least maxLength + 4 bytes. minLength is not used. 5 when maxLength < 4. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCGenPassword(int32_t minLength, int32_t maxLength, char *password);
+
+/* A new password within the BMC's length limits; the caller frees *password
+ * with free(). On failure *password is not to be used. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCGetPassword(char **password);
+
+/* Replaces the key's value in the kernel key cache with length bytes of value. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCKeyCacheStorePassword(const char *keyName, uint32_t length, const char *value);
+
+/* The key's value, read with a buffer of bufferSize bytes (at most 64, else 5):
+ * *value receives a NUL-terminated copy (up to its first NUL) that the caller
+ * frees with free(), *length the value's length. 2 when the key does not exist;
+ * nothing is allocated on failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t bufferSize, char **value,
+                                                         uint32_t *length);
+
+/* Removes the key from the key cache; 2 when it did not exist. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCKeyCacheRemovePassword(const char *keyName);
+
+/* Deletes the Redfish session with this Id on the BMC; the deletion's status. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCDeleteSession(const char *sessionId);
+
 #ifdef __cplusplus
 }
 #endif

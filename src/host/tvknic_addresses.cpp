@@ -1,0 +1,142 @@
+// What the BMC's kernel NIC holds: its port group and its addresses.
+#include <cstdint>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "host/kix_records.h"
+#include "host/kix_search.h"
+#include "zezodovo.h"
+
+namespace {
+
+using quarn::kix::Probe;
+using Kind = quarn::kix::SearchOutcome::Kind;
+using Verdict = Probe::Verdict;
+
+constexpr size_t kNameSize = 64;
+constexpr size_t kIpv6AddressSize = 135;
+constexpr size_t kPortgroupNodeSize = 128;
+
+const char *text(TVK_ReturnStatus status) { return TVK_ReturnStatusToString(status); }
+
+// The path (stack, tvknic) under which the tvknic's address nodes live.
+QuarnStatus addTvknicPath(const char *function, KIX_ParamList *instance, const char *tvknicName)
+{
+    if (const TVK_ReturnStatus status = KIX_ParamListAddString(instance, quarn::kix::kDefaultStack);
+        status != TVK_OK) {
+        quarn::log::write(function, __LINE__, "Failed to add default stack string to param: %s", text(status));
+        return quarn::status::kFailed;
+    }
+    if (const TVK_ReturnStatus status = KIX_ParamListAddString(instance, tvknicName); status != TVK_OK) {
+        quarn::log::write(function, __LINE__, "Failed to add tvknic %s to param: %s", tvknicName, text(status));
+        return quarn::status::kFailed;
+    }
+    return quarn::status::kSuccess;
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
+{
+    char tvknicName[kNameSize] = {};
+    if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
+        QUARN_LOG("Failed to get BMC tvkNic using NIC name %s: status %s. Check if %s has BMC capability enabled",
+                  nicName, quarn::status::text(status), nicName);
+        return status;
+    }
+    quarn::kix::ParamList instance;
+    if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 2, instance); status != 0) {
+        return status;
+    }
+    if (const TVK_ReturnStatus status = KIX_ParamListAddString(instance.get(), quarn::kix::kDefaultStack);
+        status != TVK_OK) {
+        QUARN_LOG("Failed to add network stack string to param: %s", text(status));
+        return quarn::status::kFailed;
+    }
+    if (const TVK_ReturnStatus status = KIX_ParamListAddString(instance.get(), tvknicName); status != TVK_OK) {
+        QUARN_LOG("Failed to tvkNic name %s string to param: %s", tvknicName, text(status));
+        return quarn::status::kFailed;
+    }
+    char portgroup[kPortgroupNodeSize] = {};
+    if (const TVK_ReturnStatus status =
+            KIX_Get(KIX_NODE_net_tcpip_instances_vNics_portgroup, instance.get(), portgroup, sizeof portgroup);
+        status != TVK_OK) {
+        QUARN_LOG("Failed to get portgroup name of tvkNic %s: status %s", tvknicName, text(status));
+        return quarn::status::kFailed;
+    }
+    portgroup[kPortgroupNodeSize - 1] = '\0';
+    quarn::copyBounded(portgroupName, kNameSize, portgroup);
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Address)
+{
+    quarn::kix::ParamList instance;
+    if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 3, instance); status != 0) {
+        return status;
+    }
+    if (const QuarnStatus status = addTvknicPath(__func__, instance.get(), tvknicName); status != 0) {
+        return status;
+    }
+    const auto outcome = quarn::kix::findFirst(
+        KIX_NODE_net_tcpip_instances_vNics_v6_addresses, instance.get(), [](KIX_ParamList *path) {
+            quarn::kix::Ipv6AddressSummary summary = {};
+            const TVK_ReturnStatus status =
+                KIX_Get(KIX_NODE_net_tcpip_instances_vNics_v6_addresses_summary, path, &summary, sizeof summary);
+            if (status != TVK_OK) {
+                return Probe{Verdict::Failed, status};
+            }
+            return Probe{summary.origin == quarn::kix::kIpv6OriginDhcp ? Verdict::Qualifies : Verdict::Rejected};
+        });
+    switch (outcome.kind) {
+    case Kind::Found:
+        quarn::copyBounded(ipv6Address, kIpv6AddressSize, outcome.name);
+        return quarn::status::kSuccess;
+    case Kind::NotFound:
+        QUARN_LOG("Failed to find DHCP ipv6 addr for %s", tvknicName);
+        return quarn::status::kNotFound;
+    case Kind::ListFailed:
+        QUARN_LOG("Failed to get list of ipv6 addr for %s: %s", tvknicName, text(outcome.status));
+        break;
+    case Kind::AppendFailed:
+        QUARN_LOG("Failed to to add ipv6  %s to param list: %s", outcome.name.c_str(), text(outcome.status));
+        break;
+    case Kind::ProbeFailed:
+        QUARN_LOG("Failed to get summary of ipv6 addr %s: %s", outcome.name.c_str(), text(outcome.status));
+        break;
+    }
+    return quarn::status::kFailed;
+}
+
+QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address)
+{
+    char nicName[kNameSize] = {};
+    if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != 0) {
+        QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));
+        return status;
+    }
+    char tvknicName[kNameSize] = {};
+    if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
+        QUARN_LOG("Failed to get tvkNic name using BMC NIC %s: %s", nicName, quarn::status::text(status));
+        return status;
+    }
+    const quarn::kix::ParamList instance = quarn::kix::createInstanceList(3);
+    if (!instance) {
+        QUARN_LOG("Failed to create param list instanceParam");
+        return quarn::status::kNoMemory;
+    }
+    if (const QuarnStatus status = addTvknicPath(__func__, instance.get(), tvknicName); status != 0) {
+        return status;
+    }
+    uint8_t address[4] = {};
+    if (const TVK_ReturnStatus status =
+            KIX_Get(KIX_NODE_net_tcpip_instances_vNics_v4_ipaddr, instance.get(), address, sizeof address);
+        status != TVK_OK) {
+        QUARN_LOG("Failed to get ipv4 addr of tvkNic %s: %s", tvknicName, text(status));
+        return quarn::status::kFailed;
+    }
+    std::memcpy(ipv4Address, address, sizeof address);
+    return quarn::status::kSuccess;
+}
