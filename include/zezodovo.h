@@ -263,6 +263,94 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName);
 /* First key of the first system's "Oem" into a 64-byte buffer (untouched if absent). */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
 
+/* ---- Redfish writes ---------------------------------------------------------- */
+
+/*
+ * Each write GETs the target path first and sends to that resource. Send
+ * failures (no service, target not found, bad body, not started): 15 POST,
+ * 16 PATCH, 18 DELETE. Failed or missing answers: 19 POST, 20 PATCH, 22 DELETE.
+ * The waiting forms wait up to 60 seconds for the answer. Task-id buffers are
+ * 64 bytes; an answer without a body leaves them untouched.
+ */
+
+/* PATCH {"<name>": "<value>"}. 0 for any 2xx answer, with or without a body. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value);
+
+/* PATCH a JSON body; with taskId, the answer's "Id" goes there (20 when a body has none). */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishPatchAsync(const char *path, const char *jsonBody, char *taskId);
+
+/* POST a JSON body. 0 for any 2xx answer; with taskId, the answer's "Id" if it has one. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId);
+
+/* POST a JSON body and wait. With response non-NULL and an answer with a body,
+ * *response receives a detached copy that the caller releases with
+ * Quarnlib_RedfishPayloadFree; otherwise *response is left as it was. 3 and 37: the copy failed. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishPostAsync(const char *path, const char *jsonBody,
+                                                   redfishPayload **response);
+
+/* Releases a payload the library handed to the caller. NULL-safe. */
+QUARN_EXPORT void Quarnlib_RedfishPayloadFree(redfishPayload *payload);
+
+/* DELETE. Any 2xx answer counts as deleted. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishDelete(const char *path);
+
+/* DELETE and wait; any 2xx counts. With taskId, the answer's "Id" (22 when a body has none). */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishDeleteAsync(const char *path, char *taskId);
+
+/* Completion callbacks the writes register (context: a RedfishAsyncCtx). The
+ * DELETE callback reports success for any 2xx status and for 65534. */
+QUARN_EXPORT void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus,
+                                                 redfishPayload *payload, void *context);
+QUARN_EXPORT void Quarnlib_RedfishPostPayloadCB(bool success, uint16_t httpStatus,
+                                                redfishPayload *payload, void *context);
+QUARN_EXPORT void Quarnlib_RedfishDeletePayloadCB(bool success, uint16_t httpStatus,
+                                                  redfishPayload *payload, void *context);
+
+/* ---- Redfish tasks and boot progress ------------------------------------------- */
+
+/* 42: no service; 41: the resource could not be read. Texts not reported leave
+ * their buffers as the caller prepared them. Ids holding '/', '[' or ']' are not sent (41). */
+
+/* A task's TaskStatus and TaskState into 64-byte buffers. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState);
+
+/* As above, falling back to the Dell job service (JobStatus, JobState); also
+ * the first message, at most 255 bytes, into a 256-byte buffer. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus,
+                                                           char *taskState, char *message);
+
+/* A system's BootProgress LastState and OemLastState into 64-byte buffers. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState,
+                                                         char *oemLastState);
+
+/* POST and wait; the answer's "Id" into a 64-byte buffer (untouched when the
+ * answer has no body). 19 when the body has no "Id"; else the POST's failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jsonBody,
+                                                            char *taskId);
+
+/* ---- BMC service queries --------------------------------------------------------- */
+
+/* Opens a Redfish session: POSTs the body to the sessions path, its "Id" into a
+ * 64-byte buffer, the token from the OEM part at vendorSpec->oemPath ("TokenID",
+ * cut to 2047 bytes) into a 2048-byte buffer, zeroed first. The token is a
+ * secret: the caller wipes it after use. 1: no body, id or OEM part; 19: no token. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody,
+                                                     char *sessionId, char *token);
+
+/* The account service's Min/MaxPasswordLength (0 when absent). 1 on any failure. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetPasswordLen(uint32_t *minLength, uint32_t *maxLength);
+
+/* The "Id" of the first account whose UserName equals userName exactly, into a
+ * 64-byte buffer. 17: the accounts could not be read; 48: no such account. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId);
+
+/* The first manager's "Id" and its first host interface's "Id", 64-byte buffers. 17: a GET failed. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterfaceId);
+
+/* DELETEs the first member of the collection whose "Id" equals id; any 2xx
+ * counts. 17: collection not read; 49: no such member; 18/22: not started/failed. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, const char *id);
+
 /* ---- DPU inventory ----------------------------------------------------------- */
 
 #define MAX_DPUS 2

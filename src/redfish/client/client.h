@@ -81,11 +81,20 @@ int getPayloadIntValue(redfishPayload *payload);
 // A JSON object or array parsed from text; nullptr for anything else.
 redfishPayload *createRedfishPayloadFromString(const char *text, Service *service);
 
+// What a synchronous write's exchange ended with, for callers that must tell
+// "answered 2xx without a body" (no payload, yet success) from a failure.
+struct WriteOutcome {
+    bool success = false;
+    uint16_t httpStatus = kStatusTransportFailure;
+};
+
 // Synchronous writes to the target's URI (its "@odata.id", else its "target").
-redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value);
+// outcome, when given, receives the exchange's success flag and status.
+redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value,
+                                           WriteOutcome *outcome = nullptr);
 redfishPayload *postContentToPayload(redfishPayload *target, const char *content, size_t length,
-                                     const char *contentType);
-bool deletePayload(redfishPayload *target);
+                                     const char *contentType, WriteOutcome *outcome = nullptr);
+bool deletePayload(redfishPayload *target, WriteOutcome *outcome = nullptr);
 
 // The same writes on the worker thread; false (and no callback) when nothing could be started.
 bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions *options,

@@ -54,13 +54,18 @@ std::string renderBody(redfishPayload *body)
     return rendered;
 }
 
-Outcome writeNow(redfishPayload *target, const char *method, const std::string *body)
+Outcome writeNow(redfishPayload *target, const char *method, const std::string *body, WriteOutcome *report)
 {
     const std::string uri = targetUri(target);
-    if (target == nullptr || target->service == nullptr || uri.empty()) {
-        return Outcome{};
+    Outcome outcome;
+    if (target != nullptr && target->service != nullptr && !uri.empty()) {
+        outcome = exchange(*target->service, method, uri, body);
     }
-    return exchange(*target->service, method, uri, body);
+    if (report != nullptr) {
+        report->success = outcome.success;
+        report->httpStatus = outcome.status;
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -110,8 +115,12 @@ redfishPayload *getPayloadByIndex(redfishPayload *payload, size_t index)
     return outcome.success ? outcome.payload.release() : nullptr;
 }
 
-redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value)
+redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value,
+                                           WriteOutcome *report)
 {
+    if (report != nullptr) {
+        *report = WriteOutcome{};
+    }
     if (name == nullptr || value == nullptr) {
         return nullptr;
     }
@@ -125,13 +134,16 @@ redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *n
     }
     const std::string rendered(text);
     std::free(text);
-    Outcome outcome = writeNow(target, "PATCH", &rendered);
+    Outcome outcome = writeNow(target, "PATCH", &rendered, report);
     return outcome.success ? outcome.payload.release() : nullptr;
 }
 
 redfishPayload *postContentToPayload(redfishPayload *target, const char *content, size_t length,
-                                     const char *contentType)
+                                     const char *contentType, WriteOutcome *report)
 {
+    if (report != nullptr) {
+        *report = WriteOutcome{};
+    }
     if (content == nullptr) {
         return nullptr;
     }
@@ -144,11 +156,17 @@ redfishPayload *postContentToPayload(redfishPayload *target, const char *content
     if (!parsed) {
         return nullptr;
     }
-    Outcome outcome = writeNow(target, "POST", &text);
+    Outcome outcome = writeNow(target, "POST", &text, report);
     return outcome.success ? outcome.payload.release() : nullptr;
 }
 
-bool deletePayload(redfishPayload *target) { return writeNow(target, "DELETE", nullptr).success; }
+bool deletePayload(redfishPayload *target, WriteOutcome *report)
+{
+    if (report != nullptr) {
+        *report = WriteOutcome{};
+    }
+    return writeNow(target, "DELETE", nullptr, report).success;
+}
 
 bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions * /*options*/,
                        AsyncCallback cb, void *context)

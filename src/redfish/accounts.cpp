@@ -1,0 +1,33 @@
+// The id of a BMC account, found by its user name.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "redfish/collection_search.h"
+#include "redfish/member_text.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+namespace {
+constexpr size_t kIdSize = 64;
+}
+
+QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)
+{
+    quarn::ServicePtr service = quarn::openService();
+    if (!service) {
+        QUARN_LOG("lib_RedfishInit failed");
+        return quarn::status::kFailed;
+    }
+    quarn::PayloadPtr accounts = quarn::getPayload(service.get(), "/AccountService/Accounts");
+    if (!accounts) {
+        QUARN_LOG("GET /AccountService/Accounts failed");
+        return quarn::status::kGetSendFailed;
+    }
+    // User names compare exactly: BMC accounts are case-sensitive.
+    quarn::PayloadPtr account = quarn::redfish_collection::findMember(accounts.get(), "UserName",
+                                                                       userName != nullptr ? userName : "");
+    if (!account) {
+        return quarn::status::kAccountNotPresent;
+    }
+    quarn::redfish_text::copyMember(account.get(), "Id", "Id", accountId, kIdSize);
+    return quarn::status::kSuccess;
+}

@@ -1,0 +1,31 @@
+// A system's boot progress as the BMC reports it.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "redfish/member_path.h"
+#include "redfish/member_text.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+namespace {
+constexpr size_t kStateTextSize = 64;
+}
+
+QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
+{
+    quarn::ServicePtr service = quarn::openService();
+    if (!service) {
+        QUARN_LOG("Quarnlib_RedfishInit failed");
+        return quarn::status::kRedfishInit;
+    }
+    const auto path = quarn::redfish_path::memberById("/Systems", systemId);
+    quarn::PayloadPtr system = quarn::redfish_path::getMember(service.get(), path);
+    if (!system) {
+        QUARN_LOG("Failed to get payload of %s", path.text.c_str());
+        return quarn::status::kTaskStatusGet;
+    }
+    quarn::redfish_text::copyMember(system.get(), "BootProgress/LastState", "LastState", lastState,
+                                    kStateTextSize);
+    quarn::redfish_text::copyMember(system.get(), "BootProgress/OemLastState", "OemLastState", oemLastState,
+                                    kStateTextSize);
+    return quarn::status::kSuccess;
+}

@@ -1,0 +1,49 @@
+// The first manager's first host interface (where credential bootstrapping is switched).
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "redfish/member_path.h"
+#include "redfish/member_text.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+namespace {
+constexpr size_t kIdSize = 64;
+
+// The "Id" of a collection's first member; nullopt when it has none.
+std::optional<std::string> firstMemberId(redfishPayload *collection)
+{
+    quarn::PayloadPtr first(redfish::getPayloadByIndex(collection, 0));
+    return first ? quarn::redfish_text::member(first.get(), "Id", "Id") : std::nullopt;
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterfaceId)
+{
+    quarn::ServicePtr service = quarn::openService();
+    if (!service) {
+        QUARN_LOG("lib_RedfishInit failed");
+        return quarn::status::kFailed;
+    }
+    quarn::PayloadPtr managers = quarn::getPayload(service.get(), "/Managers");
+    if (!managers) {
+        QUARN_LOG("GET /Managers failed");
+        return quarn::status::kGetSendFailed;
+    }
+    const auto manager = firstMemberId(managers.get());
+    if (manager) {
+        quarn::copyBounded(managerId, kIdSize, *manager);
+    }
+    // The manager's id is the BMC's text: a path it would bend is not sent.
+    const auto path = quarn::redfish_path::memberById("/Managers", manager ? manager->c_str() : "", "/HostInterfaces");
+    quarn::PayloadPtr interfaces = manager ? quarn::redfish_path::getMember(service.get(), path) : nullptr;
+    if (!interfaces) {
+        QUARN_LOG("GET /Managers[Id=%s]/HostInterfaces failed", manager ? manager->c_str() : "");
+        return quarn::status::kGetSendFailed;
+    }
+    if (const auto hostInterface = firstMemberId(interfaces.get())) {
+        quarn::copyBounded(hostInterfaceId, kIdSize, *hostInterface);
+    }
+    return quarn::status::kSuccess;
+}

@@ -1,0 +1,29 @@
+// PATCH: one string property at once, or a whole JSON body with a wait for the answer.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "redfish/write_stages.h"
+#include "zezodovo.h"
+
+using quarn::redfish_write::kPatch;
+
+QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value)
+{
+    quarn::redfish_write::Target target;
+    if (!quarn::redfish_write::openTarget(kPatch, path, target)) {
+        return kPatch.sendFailed;
+    }
+    // A 2xx without a body is an accepted change too; only a failed exchange is not.
+    redfish::WriteOutcome outcome;
+    quarn::PayloadPtr response(
+        redfish::patchPayloadStringProperty(target.resource.get(), propertyName, value, &outcome));
+    if (!outcome.success) {
+        QUARN_LOG("PATCH: Failed to get Payload Property");
+        return kPatch.error;
+    }
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishPatchAsync(const char *path, const char *jsonBody, char *taskId)
+{
+    return quarn::redfish_write::sendForTaskId(kPatch, path, jsonBody, taskId);
+}

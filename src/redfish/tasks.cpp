@@ -1,0 +1,94 @@
+// Task and job state, and a POST that starts a task and returns its id.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "redfish/member_path.h"
+#include "redfish/member_text.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+namespace {
+
+constexpr size_t kStateTextSize = 64;
+constexpr size_t kMessageSize = 256;
+constexpr size_t kTaskIdSize = 64;
+
+// "Messages": the first element's "Message" of an array, or the object's own "Message".
+void copyFirstMessage(redfishPayload *payload, char *message)
+{
+    json_t *messages = json_object_get(payload->json, "Messages");
+    json_t *first = json_is_array(messages) ? json_array_get(messages, 0) : messages;
+    json_t *text = json_is_object(first) ? json_object_get(first, "Message") : nullptr;
+    if (json_is_string(text)) {
+        quarn::copyBounded(message, kMessageSize, json_string_value(text));
+    }
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState)
+{
+    quarn::ServicePtr service = quarn::openService();
+    if (!service) {
+        QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
+        return quarn::status::kRedfishInit;
+    }
+    const auto path = quarn::redfish_path::memberById("/Tasks/Tasks", taskId);
+    quarn::PayloadPtr task = quarn::redfish_path::getMember(service.get(), path);
+    if (!task) {
+        QUARN_LOG("Failed to get task state from %s", path.text.c_str());
+        return quarn::status::kTaskStatusGet;
+    }
+    quarn::redfish_text::copyMember(task.get(), "TaskStatus", "TaskStatus", taskStatus, kStateTextSize);
+    quarn::redfish_text::copyMember(task.get(), "TaskState", "TaskState", taskState, kStateTextSize);
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus, char *taskState,
+                                              char *message)
+{
+    quarn::ServicePtr service = quarn::openService();
+    if (!service) {
+        QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
+        return quarn::status::kRedfishInit;
+    }
+    const auto taskPath = quarn::redfish_path::memberById("/Tasks/Tasks", taskId);
+    QUARN_LOG("Task Status Using: %s", taskPath.text.c_str());
+    quarn::PayloadPtr resource = quarn::redfish_path::getMember(service.get(), taskPath);
+    if (resource) {
+        quarn::redfish_text::copyMember(resource.get(), "TaskStatus", "TaskStatus", taskStatus, kStateTextSize);
+        quarn::redfish_text::copyMember(resource.get(), "TaskState", "TaskState", taskState, kStateTextSize);
+    } else {
+        // Dell BMCs keep some long operations only as jobs of their job service.
+        const auto jobPath = quarn::redfish_path::memberById("/JobService/Jobs", taskId);
+        QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text.c_str());
+        resource = quarn::redfish_path::getMember(service.get(), jobPath);
+        if (!resource) {
+            QUARN_LOG("TaskStatus: Quarnlib_RedfishGetPayload failed");
+            return quarn::status::kTaskStatusGet;
+        }
+        quarn::redfish_text::copyMember(resource.get(), "JobStatus", "JobStatus", taskStatus, kStateTextSize);
+        quarn::redfish_text::copyMember(resource.get(), "JobState", "JobState", taskState, kStateTextSize);
+    }
+    copyFirstMessage(resource.get(), message);
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jsonBody, char *taskId)
+{
+    redfishPayload *answer = nullptr;
+    const QuarnStatus posted = Quarnlib_RedfishPostAsync(path, jsonBody, &answer);
+    quarn::PayloadPtr copy(answer);
+    if (posted != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to post for get Task ID. Error: %s", quarn::status::text(posted));
+        return posted;
+    }
+    if (!copy) {
+        return quarn::status::kSuccess;  // answered without a body: no task to follow
+    }
+    if (!quarn::redfish_text::extractId(copy.get(), "Id", taskId, kTaskIdSize)) {
+        QUARN_LOG("POST: Failed to get Task ID");
+        return quarn::status::kPostError;
+    }
+    return quarn::status::kSuccess;
+}

@@ -1,0 +1,127 @@
+#include "redfish/write_stages.h"
+
+#include <memory>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "redfish/async_wait.h"
+#include "redfish/member_text.h"
+
+namespace quarn::redfish_write {
+namespace {
+
+bool startPatch(redfishPayload *target, redfishPayload *body, redfish::AsyncCallback cb, void *context)
+{
+    return redfish::patchPayloadAsync(target, body, nullptr, cb, context);
+}
+
+bool startPost(redfishPayload *target, redfishPayload *body, redfish::AsyncCallback cb, void *context)
+{
+    return redfish::postPayloadAsync(target, body, nullptr, cb, context);
+}
+
+bool startDelete(redfishPayload *target, redfishPayload * /*body*/, redfish::AsyncCallback cb, void *context)
+{
+    return redfish::deletePayloadAsync(target, nullptr, cb, context);
+}
+
+constexpr size_t kTaskIdSize = 64;
+
+struct ContextDeleter {
+    void operator()(RedfishAsyncCtx *context) const { redfish_wait::release(context); }
+};
+using ContextPtr = std::unique_ptr<RedfishAsyncCtx, ContextDeleter>;
+
+}  // namespace
+
+const Method kPatch{"PATCH", "patchPayloadAsync", status::kPatchSendFailed, status::kPatchError, true,
+                    Quarnlib_RedfishPatchPayloadCB, startPatch};
+const Method kPost{"POST", "postPayloadAsync", status::kPostSendFailed, status::kPostError, true,
+                   Quarnlib_RedfishPostPayloadCB, startPost};
+const Method kDelete{"DELETE", "deletePayloadAsync", status::kDeleteSendFailed, status::kDeleteError, false,
+                     Quarnlib_RedfishDeletePayloadCB, startDelete};
+
+Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload *body)
+{
+    Answer answer;
+    ContextPtr context(redfish_wait::newContext());
+    if (!context || !method.start(target, body, method.callback, context.get())) {
+        return answer;
+    }
+    if (!redfish_wait::await(context.get())) {
+        context.release();  // the late callback frees it
+        answer.result = Result::Failed;
+        return answer;
+    }
+    if (!context->success) {
+        answer.result = Result::Failed;
+        return answer;
+    }
+    answer.result = Result::Succeeded;
+    answer.response.reset(context->payload);
+    context->payload = nullptr;
+    return answer;
+}
+
+bool openTarget(const Method &method, const char *path, Target &target)
+{
+    target.service = openService();
+    if (!target.service) {
+        QUARN_LOG("%s: Quarnlib_RedfishInit failed", method.name);
+        return false;
+    }
+    target.resource = getPayload(target.service.get(), path);
+    if (!target.resource) {
+        QUARN_LOG("%s: Quarnlib_RedfishGetPayload failed", method.name);
+        return false;
+    }
+    return true;
+}
+
+Completion send(const Method &method, const char *path, const char *jsonBody)
+{
+    Completion completion;
+    completion.status = method.sendFailed;
+    Target target;
+    if (!openTarget(method, path, target)) {
+        return completion;
+    }
+    PayloadPtr body;
+    if (method.hasBody) {
+        body.reset(redfish::createRedfishPayloadFromString(jsonBody, target.service.get()));
+        if (!body) {
+            QUARN_LOG("%s: Failed to create jsonPayload", method.name);
+            return completion;
+        }
+    }
+    Answer answer = startAndWait(method, target.resource.get(), body.get());
+    switch (answer.result) {
+    case Result::NotStarted:
+        QUARN_LOG("%s: Failed to invoke %s ret: false", method.name, method.startName);
+        return completion;
+    case Result::Failed:
+        QUARN_LOG("%s: Async CB return failure. Target:%s \n", method.name, path);
+        completion.status = method.error;
+        return completion;
+    case Result::Succeeded:
+        break;
+    }
+    completion.status = status::kSuccess;
+    completion.response = std::move(answer.response);
+    return completion;
+}
+
+QuarnStatus sendForTaskId(const Method &method, const char *path, const char *jsonBody, char *taskId)
+{
+    Completion completion = send(method, path, jsonBody);
+    if (completion.status != status::kSuccess || taskId == nullptr || !completion.response) {
+        return completion.status;
+    }
+    if (!redfish_text::extractId(completion.response.get(), "Id", taskId, kTaskIdSize)) {
+        QUARN_LOG("%s: Failed to get Task ID", method.name);
+        return method.error;
+    }
+    return status::kSuccess;
+}
+
+}  // namespace quarn::redfish_write

@@ -1,0 +1,61 @@
+// The stages every write goes through: fresh service, GET of the target,
+// body, start, wait for the callback. Each method is one row of data.
+#pragma once
+
+#include <cstdint>
+
+#include "redfish/client/client.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+namespace quarn::redfish_write {
+
+using StartFunction = bool (*)(redfishPayload *target, redfishPayload *body, redfish::AsyncCallback cb,
+                               void *context);
+
+struct Method {
+    const char *name;            // "PATCH": the first word of every message
+    const char *startName;       // the client call named in the start message
+    QuarnStatus sendFailed;      // service, target, body or start failed
+    QuarnStatus error;           // the answer failed or did not come
+    bool hasBody;
+    redfish::AsyncCallback callback;
+    StartFunction start;
+};
+
+extern const Method kPatch;
+extern const Method kPost;
+extern const Method kDelete;
+
+enum class Result { NotStarted, Failed, Succeeded };
+
+struct Answer {
+    Result result = Result::NotStarted;
+    PayloadPtr response;  // only with Succeeded, and then it may still be empty (2xx without body)
+};
+
+// Starts the method on target and waits for its callback. Logs nothing: the
+// caller knows what the failure means for it.
+Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload *body);
+
+// The first two stages, shared with the immediate writes. Logs the failed
+// stage and returns false (the method's send failure).
+struct Target {
+    ServicePtr service;
+    PayloadPtr resource;
+};
+bool openTarget(const Method &method, const char *path, Target &target);
+
+struct Completion {
+    QuarnStatus status = 0;  // 0, method.sendFailed or method.error
+    PayloadPtr response;     // the answer's payload after success, if it had one
+};
+
+// The whole waiting write on path; logs each failed stage.
+Completion send(const Method &method, const char *path, const char *jsonBody);
+
+// A waiting write whose answer may name a task: its "Id" goes into a 64-byte
+// taskId buffer when a body came. A body without "Id" is the method's error.
+QuarnStatus sendForTaskId(const Method &method, const char *path, const char *jsonBody, char *taskId);
+
+}  // namespace quarn::redfish_write
