@@ -139,7 +139,11 @@ int FakeDevice::send(const ipmi_req &request)
         return fail(EMSGSIZE);
     }
 
-    const auto answer = link_.request(request.msg.netfn, request.msg.cmd, data);
+    const Outcome outcome = link_.request(request.msg.netfn, request.msg.cmd, data);
+    if (outcome.refusal != 0) {
+        return fail(outcome.refusal);
+    }
+    const auto &answer = outcome.answer;
     if (!answer) {
         return 0;  // accepted, never answered: the queue stays empty
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -128,18 +129,22 @@ ResponderLink::~ResponderLink()
     }
 }
 
-std::optional<Answer> ResponderLink::request(uint8_t netfn, uint8_t cmd, const std::vector<uint8_t> &data)
+Outcome ResponderLink::request(uint8_t netfn, uint8_t cmd, const std::vector<uint8_t> &data)
 {
     char head[16];
     std::snprintf(head, sizeof head, "REQ %02x %02x ", netfn, cmd);
     if (!sendLine(head + hex(data))) {
-        return std::nullopt;
+        return {};
     }
     const auto reply = readLine();
     if (!reply || *reply == "NONE") {
-        return std::nullopt;
+        return {};
     }
-    return parseAnswer(*reply);
+    if (reply->rfind("FAIL ", 0) == 0) {
+        const int code = std::atoi(reply->c_str() + 5);
+        return {std::nullopt, code > 0 ? code : EIO};
+    }
+    return {parseAnswer(*reply), 0};
 }
 
 bool ResponderLink::sendLine(const std::string &line)

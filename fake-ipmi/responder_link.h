@@ -1,7 +1,8 @@
 // The connection of one fake device to the responder process that plays the BMC.
 // Line protocol over a Unix stream socket, hex bytes in lower case:
 //   OPEN                        -> OK | ERR <errno>
-//   REQ <netfn> <cmd> <data|->  -> RSP <netfn> <cmd> <data|-> [msgid=<n>] | NONE
+//   REQ <netfn> <cmd> <data|->  -> RSP <netfn> <cmd> <data|-> [msgid=<n>] | NONE | FAIL <errno>
+// NONE: the BMC never answers; FAIL: the driver refuses the send with errno.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct Answer {
     std::optional<long> msgid;  // set only when the responder overrides the echo
 };
 
+struct Outcome {
+    std::optional<Answer> answer;  // none: never answered
+    int refusal = 0;               // non-zero: the send fails with this errno
+};
+
 class ResponderLink {
 public:
     // Connects and asks to open; on failure errno says why (ENOENT: no responder).
@@ -28,8 +34,8 @@ public:
     ResponderLink(const ResponderLink &) = delete;
     ~ResponderLink();
 
-    // The BMC's answer, or nothing when it never answers (or the responder is gone).
-    std::optional<Answer> request(uint8_t netfn, uint8_t cmd, const std::vector<uint8_t> &data);
+    // What became of one request; a responder that is gone never answers.
+    Outcome request(uint8_t netfn, uint8_t cmd, const std::vector<uint8_t> &data);
 
 private:
     explicit ResponderLink(int fd) : fd_(fd) {}

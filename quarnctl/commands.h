@@ -29,5 +29,7 @@ int finish(unsigned status);
 void installVendorSpec(const Options &options);
 
 std::span<const Command> redfishReadCommands();
+std::span<const Command> redfishWriteCommands();
+std::span<const Command> ipmiCommands();
 
 }  // namespace quarnctl

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::span<const Command>> commandGroups()
 {
-    return {redfishReadCommands()};
+    return {redfishReadCommands(), redfishWriteCommands(), ipmiCommands()};
 }
 
 void usage(FILE *out)

@@ -1,0 +1,139 @@
+// IPMI through the host's /dev/ipmi0: the vendor, the BMC's virtual USB NIC
+// and credential bootstrapping.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "zezodovo.h"
+
+namespace quarnctl {
+namespace {
+
+int badUsage(const char *text)
+{
+    std::fprintf(stderr, "usage: quarnctl ipmi %s\n", text);
+    return 1;
+}
+
+const char *vendorName(uint32_t id)
+{
+    switch (id) {
+    case 674:
+        return "Dell";
+    case 47196:
+        return "HPE";
+    case 19046:
+        return "Lenovo";
+    case 10368:
+        return "Fujitsu";
+    default:
+        return "unsupported";
+    }
+}
+
+const char *yesNo(uint8_t flag) { return flag ? "yes" : "no"; }
+
+int runVendor(const Options &, const std::vector<std::string> &args)
+{
+    if (!args.empty()) {
+        return badUsage("vendor");
+    }
+    uint32_t id = 0;
+    const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&id);
+    if (status == 0) {
+        std::printf("%u (%s)\n", id, vendorName(id));
+    }
+    return finish(status);
+}
+
+int runVusb(const Options &, const std::vector<std::string> &args)
+{
+    if (!args.empty()) {
+        return badUsage("vusb");
+    }
+    VUSBInfo info;
+    std::memset(&info, 0, sizeof info);
+    const QuarnStatus status = Quarnlib_IpmiVUSBInfoGet(&info);
+    if (status == 0) {
+        std::printf("enabled:        %s\n"
+                    "BMC address:    %.64s\n"
+                    "IPv4:           %s\n"
+                    "DHCP:           %s\n"
+                    "client address: %.64s\n"
+                    "subnet mask:    %.64s\n",
+                    yesNo(info.enabled), info.bmcServerIp, yesNo(info.isIPv4), yesNo(info.isDHCP), info.clientIp,
+                    info.subnetMask);
+    }
+    return finish(status);
+}
+
+int runBootstrapState(const Options &, const std::vector<std::string> &args)
+{
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "on" && args[0] != "off")) {
+        return badUsage("bootstrap state [on|off]");
+    }
+    QuarnStatus status = 0;
+    uint8_t enabled = 0;
+    if (args.empty()) {
+        status = Quarnlib_IpmiBootstrapCredStateGet(&enabled);
+    } else {
+        enabled = args[0] == "on" ? 1 : 0;
+        status = Quarnlib_IpmiBootstrapCredStateSet(enabled);
+    }
+    if (status == 0) {
+        std::printf("credential bootstrapping %s\n", enabled ? "enabled" : "disabled");
+    }
+    return finish(status);
+}
+
+// The password is shown only when asked for by name: it opens the BMC.
+int runBootstrapAccount(const Options &, const std::vector<std::string> &args)
+{
+    const bool showPassword = args.size() == 1 && args[0] == "--show-password";
+    if (!args.empty() && !showPassword) {
+        return badUsage("bootstrap account [--show-password]");
+    }
+    char userName[17] = {};
+    char password[17] = {};
+    const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(userName, password);
+    if (status == 0) {
+        std::printf("user: %s\n", userName);
+        if (showPassword) {
+            std::printf("password: %s\n", password);
+        }
+    }
+    explicit_bzero(password, sizeof password);
+    return finish(status);
+}
+
+int runCertFingerprint(const Options &, const std::vector<std::string> &args)
+{
+    if (!args.empty()) {
+        return badUsage("cert-fingerprint");
+    }
+    uint8_t fingerprint[32] = {};
+    const QuarnStatus status = Quarnlib_IpmiCertFpGet(fingerprint);
+    if (status == 0) {
+        std::printf("SHA-256 ");
+        for (size_t i = 0; i < sizeof fingerprint; ++i) {
+            std::printf(i == 0 ? "%02X" : ":%02X", fingerprint[i]);
+        }
+        std::printf("\n");
+    }
+    return finish(status);
+}
+
+const Command kCommands[] = {
+    {"ipmi vendor", "                   the server vendor the BMC reports", runVendor},
+    {"ipmi vusb", "                     the BMC's virtual USB NIC as the host sees it", runVusb},
+    {"ipmi bootstrap state", "[on|off]     read or switch credential bootstrapping", runBootstrapState},
+    {"ipmi bootstrap account", "[--show-password]  a bootstrap account's user name (and password)",
+     runBootstrapAccount},
+    {"ipmi cert-fingerprint", "         SHA-256 fingerprint of the BMC's TLS certificate", runCertFingerprint},
+};
+
+}  // namespace
+
+std::span<const Command> ipmiCommands() { return kCommands; }
+
+}  // namespace quarnctl
