@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""BMC simulator: serves a Redfish tree over HTTPS for tests, demos and development.
+
+    python3 bmcsim.py --tree TREE [--host 127.0.0.1] [--port 0] [--user U]
+                      [--password-file F] [--token T] [--state-dir DIR]
+
+TREE is a folder in the DMTF mockup layout or the name of a bundled tree under
+trees/ (contoso, dell, hpe, lenovo, fujitsu). Once it listens it prints one line
+"LISTENING https://HOST:PORT". SIGTERM or SIGINT stop it (exit status 0).
+See README.md for the control API under /_sim/.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from simcore import tls, vendors  # noqa: E402
+from simcore.state import BmcState  # noqa: E402
+from simcore.transport import SimulatorServer  # noqa: E402
+from simcore.tree import TreeError, TreeStore, load_folder  # noqa: E402
+
+TREES = os.path.join(HERE, "trees")
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description="Simulated BMC serving a Redfish tree over HTTPS.")
+    parser.add_argument("--tree", required=True,
+                        help="mockup folder, or a bundled tree: " + ", ".join(sorted(bundled_trees())))
+    parser.add_argument("--host", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")
+    parser.add_argument("--port", type=int, default=0, help="port (default 0: a free one)")
+    parser.add_argument("--user", help="user name accepted with basic authentication")
+    parser.add_argument("--password-file", help="file whose first line is that user's password")
+    parser.add_argument("--token", help="token accepted as 'Authorization: Bearer <token>'")
+    parser.add_argument("--state-dir", help="keep the certificate (cert.pem, key.pem) here instead of a temporary folder")
+    return parser.parse_args(argv)
+
+
+def bundled_trees():
+    return [name for name in os.listdir(TREES) if os.path.isdir(os.path.join(TREES, name))] \
+        if os.path.isdir(TREES) else []
+
+
+def tree_folder(tree: str) -> str:
+    if os.path.isdir(tree):
+        return tree
+    if os.sep not in tree and os.path.isdir(os.path.join(TREES, tree)):
+        return os.path.join(TREES, tree)
+    raise TreeError(f"no tree folder or bundled tree named {tree!r}")
+
+
+def read_password(path):
+    if path is None:
+        return None
+    with open(path, encoding="utf-8") as handle:
+        return handle.readline().rstrip("\r\n")
+
+
+def build_state(args) -> BmcState:
+    store = TreeStore(*load_folder(tree_folder(args.tree)))
+    password = read_password(args.password_file)
+    if args.user and password is None:
+        raise TreeError("--user needs --password-file")
+    return BmcState(store, vendors.detect(store), args.user, password, args.token)
+
+
+def main(argv=None, on_started=None) -> int:
+    """Runs the simulator until SIGTERM/SIGINT. `on_started(state, server)` lets
+    another protocol of the same BMC share its state once it listens."""
+    args = parse_args(sys.argv[1:] if argv is None else argv)
+    try:
+        state = build_state(args)
+    except (TreeError, OSError) as exc:
+        print(f"bmcsim: {exc}", file=sys.stderr)
+        return 2
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    workdir = args.state_dir or tempfile.mkdtemp(prefix="bmcsim-")
+    try:
+        os.makedirs(workdir, exist_ok=True)
+        cert, key = tls.make_certificate(workdir, args.host)
+        server = SimulatorServer(args.host, args.port, state, tls.server_context(cert, key))
+    except (OSError, RuntimeError) as exc:
+        print(f"bmcsim: {exc}", file=sys.stderr)
+        if not args.state_dir:
+            shutil.rmtree(workdir, ignore_errors=True)
+        return 2
+    host, port = server.server_address[:2]
+    shown = f"[{host}]" if ":" in host else host
+    url = f"https://{shown}:{port}"
+    server.info = {"url": url, "tree": os.path.abspath(tree_folder(args.tree)),
+                   "certificate_sha256": tls.fingerprint(cert)}
+    serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
+                               name="accept", daemon=True)
+    serving.start()
+    try:
+        if on_started:
+            on_started(state, server)
+        print(f"LISTENING {url}", flush=True)
+        while not stop.wait(1.0):
+            pass
+    finally:
+        state.stopping.set()
+        server.shutdown()
+        server.server_close()
+        if not args.state_dir:
+            shutil.rmtree(workdir, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

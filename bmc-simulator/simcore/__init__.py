@@ -1,0 +1,1 @@
+"""Redfish side of the BMC simulator: tree store, state, handlers and transport."""

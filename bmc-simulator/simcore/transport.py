@@ -1,0 +1,192 @@
+"""HTTPS transport: HTTP/1.1 with keep-alive, one thread per connection.
+
+The TLS handshake runs in the connection's own thread, so a silent client never
+holds up the accepting loop. Faults are applied here, around the service.
+"""
+
+import json
+import socket
+import ssl
+import sys
+import traceback
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from . import control, messages, service
+from .tree import normalize
+
+HANDSHAKE_SECONDS = 10
+IDLE_SECONDS = 120
+MAX_BODY = 16 * 1024 * 1024
+
+
+class BadRequest(Exception):
+    pass
+
+
+class SimulatorServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 64
+
+    def __init__(self, host: str, port: int, state, context: ssl.SSLContext):
+        self.address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        self.state = state
+        self.ssl_context = context
+        self.info = {}
+        super().__init__((host, port), Handler)
+
+    def finish_request(self, request, client_address):
+        # Headers and body leave in separate writes; without this, Nagle and
+        # the client's delayed ACK add ~40 ms to every keep-alive answer.
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        request.settimeout(HANDSHAKE_SECONDS)
+        try:
+            connection = self.ssl_context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            connection.settimeout(IDLE_SECONDS)
+            self.RequestHandlerClass(connection, client_address, self)
+        finally:
+            connection.close()
+
+    def handle_error(self, request, client_address):
+        # Clients that vanish mid-exchange are normal here; anything else is shown.
+        kind = sys.exc_info()[0]
+        if kind and issubclass(kind, (ConnectionError, TimeoutError, ssl.SSLError)):
+            return
+        super().handle_error(request, client_address)
+
+
+def _encode(response: messages.Response):
+    body = response.body
+    if body is None:
+        return b""
+    if isinstance(body, bytes):
+        return body
+    if isinstance(body, str):
+        return body.encode("utf-8")
+    return json.dumps(body, indent=2).encode("utf-8")
+
+
+def _fault_response(state, fault: dict, method: str, path: str):
+    """The answer a fault dictates instead of the service's; None when it dictates none."""
+    if not any(key in fault for key in ("status", "body", "malformed", "huge")):
+        return None
+    status = fault.get("status", 200)
+    if fault.get("malformed"):
+        broken = '{"@odata.id": "%s", "Name": "Malformed answer", "Members": [{"@odata.id": ' % path
+        return messages.Response(status, broken.encode())
+    if "huge" in fault:
+        with state.lock:
+            base = state.store.view(path) if method in ("GET", "HEAD") else None
+        base = base or {"@odata.id": path}
+        room = fault["huge"] - len(json.dumps(base, indent=2)) - 20
+        base["Padding"] = "x" * max(0, room)
+        return messages.Response(status, base)
+    if "body" in fault:
+        return messages.Response(status, fault["body"])
+    if status >= 400:
+        return messages.error(status, "GeneralError", "A general error has occurred.",
+                              "None.")
+    return messages.Response(status)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "BmcSimulator/1.0"
+    sys_version = ""
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        self._dispatch()
+
+    do_HEAD = do_POST = do_PATCH = do_PUT = do_DELETE = do_OPTIONS = do_GET
+
+    def _read_body(self) -> bytes:
+        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+            chunks, total = [], 0
+            while True:
+                line = self.rfile.readline(1024)
+                try:
+                    size = int(line.split(b";")[0].strip() or b"x", 16)
+                except ValueError:
+                    raise BadRequest("bad chunk size") from None
+                if size == 0:
+                    while self.rfile.readline(1024).strip():
+                        pass
+                    return b"".join(chunks)
+                total += size
+                if total > MAX_BODY:
+                    raise BadRequest("body too large")
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline(8)
+        length = self.headers.get("Content-Length")
+        if length is None:
+            return b""
+        try:
+            size = int(length)
+        except ValueError:
+            raise BadRequest("bad Content-Length") from None
+        if size < 0 or size > MAX_BODY:
+            raise BadRequest("bad Content-Length")
+        body = self.rfile.read(size)
+        if len(body) != size:
+            raise BadRequest("body cut short")
+        return body
+
+    def _dispatch(self):
+        state = self.server.state
+        url = urllib.parse.urlsplit(self.path)
+        try:
+            body = self._read_body()
+        except BadRequest as exc:
+            self.close_connection = True
+            self._send(messages.error(400, "GeneralError", f"The request could not be read: {exc}."))
+            return
+        if url.path == "/_sim" or url.path.startswith("/_sim/"):
+            self._send(control.handle(state, self.command, url.path, url.query, body, self.server.info))
+            return
+        path = normalize(url.path)
+        entry = state.requests.record(self.command, url.path, url.query, self.headers.items(), body)
+        fault = state.faults.take(self.command, path) or {}
+        if fault.get("delay") and state.stopping.wait(fault["delay"]):
+            self.close_connection = True
+            return
+        if fault.get("drop") or state.stopping.is_set():
+            self.close_connection = True
+            return
+        response = _fault_response(state, fault, self.command, path)
+        if response is None:
+            try:
+                request = service.Request(self.command, path, url.query, self.headers, body)
+                response = service.handle(state, request)
+            except Exception:  # a bug of ours must still give the client an answer
+                traceback.print_exc()
+                response = messages.error(500, "InternalError",
+                                          "The request failed due to an internal service error.",
+                                          "Resubmit the request.")
+        response.headers.update(fault.get("headers") or {})
+        state.requests.answered(entry, response.status)
+        self._send(response, truncate=bool(fault.get("truncate")))
+
+    def _send(self, response: messages.Response, truncate: bool = False):
+        data = _encode(response)
+        headers = {"OData-Version": "4.0", "Cache-Control": "no-cache"}
+        if response.status != 204:
+            headers["Content-Type"] = response.content_type
+            headers["Content-Length"] = str(len(data) + (max(64, len(data)) if truncate else 0))
+        headers.update(response.headers)
+        self.send_response(response.status)
+        for name, value in headers.items():
+            self.send_header(name, str(value))
+        if truncate:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        if self.command != "HEAD" and response.status != 204:
+            self.wfile.write(data[:len(data) // 2] if truncate else data)
+        self.wfile.flush()

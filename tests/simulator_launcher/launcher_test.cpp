@@ -1,0 +1,73 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/bmc_simulator.h"
+
+using testing_support::BmcSimulator;
+using testing_support::SimulatorOptions;
+
+namespace {
+
+bool somethingListens(const std::string &url)
+{
+    CURL *handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, (url + "/redfish/v1/").c_str());
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    CURLcode result = curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+    return result == CURLE_OK;
+}
+
+}  // namespace
+
+TEST(SimulatorLauncher, StartsServesRecordsAndStops)
+{
+    std::string url;
+    {
+        SimulatorOptions options;
+        options.user = "admin";
+        options.password = "launcher-pw";
+        BmcSimulator simulator(options);
+        url = simulator.url();
+        EXPECT_TRUE(somethingListens(url));
+        EXPECT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << url;
+
+        EXPECT_NE(simulator.resource("/redfish/v1").find("\"Vendor\": \"Contoso\""), std::string::npos);
+        simulator.setResource("/redfish/v1/Systems/dpu0/SecureBoot",
+                              R"({"Id": "SecureBoot", "SecureBootEnable": false})");
+        EXPECT_NE(simulator.resource("/redfish/v1/Systems/dpu0/SecureBoot").find("false"), std::string::npos);
+
+        // A Redfish request without credentials: refused and recorded.
+        simulator.clearRequests();
+        simulator.control("GET", "/redfish/v1/Systems");
+        EXPECT_EQ(simulator.lastStatus(), 401);
+        auto recorded = simulator.requests();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].method, "GET");
+        EXPECT_EQ(recorded[0].path, "/redfish/v1/Systems");
+        EXPECT_EQ(recorded[0].status, 401);
+        EXPECT_EQ(recorded[0].header("content-type"), "application/json");
+    }
+    EXPECT_FALSE(somethingListens(url));
+}
+
+TEST(SimulatorLauncher, UnknownTreeFailsAtOnce)
+{
+    SimulatorOptions options;
+    options.tree = "no-such-tree";
+    EXPECT_THROW(BmcSimulator{options}, std::runtime_error);
+}
+
+TEST(SimulatorLauncher, ServesSharedMockupInPlace)
+{
+    SimulatorOptions options;
+    options.tree = BmcSimulator::mockupPath("public-smartnic");
+    BmcSimulator simulator(options);
+    EXPECT_NE(simulator.resource("/redfish/v1/Systems/Card1-SoC").find("\"DPU\""), std::string::npos);
+}

@@ -1,0 +1,70 @@
+// Starts the BMC simulator (bmc-simulator/bmcsim.py) for one test and drives
+// its control API. Every test gets its own simulator process on a free port.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct SimulatorOptions {
+    std::string tree = "contoso";  // a bundled tree name, or a mockup folder path
+    std::string user, password, token;
+};
+
+// One request the simulator received, as its request log shows it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string query;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    long status = 0;  // what the simulator answered; 0 when it answered nothing
+
+    // Header value by case-insensitive name; empty when absent.
+    std::string header(const std::string &name) const;
+};
+
+class BmcSimulator {
+public:
+    // Starts python3 bmcsim.py and waits (up to 20 s) for it to listen; throws on failure.
+    explicit BmcSimulator(SimulatorOptions options = {});
+    ~BmcSimulator();  // SIGTERM, then waits for the process
+    BmcSimulator(const BmcSimulator &) = delete;
+    BmcSimulator &operator=(const BmcSimulator &) = delete;
+
+    const std::string &url() const { return url_; }  // "https://127.0.0.1:PORT"
+
+    // One request to the control API (path like "/_sim/faults"); returns the body.
+    // Throws when the simulator cannot be reached; the HTTP status is in lastStatus().
+    std::string control(const std::string &method, const std::string &path, const std::string &jsonBody = "");
+    long lastStatus() const { return lastStatus_; }
+
+    void addFault(const std::string &faultJson);
+    void clearFaults();
+    std::string requestsJson();
+    std::vector<RecordedRequest> requests();
+    void clearRequests();
+    void setResource(const std::string &uriPath, const std::string &json);
+    std::string resource(const std::string &uriPath);  // what a client would read, "" when absent
+    void removeResource(const std::string &uriPath);
+    void configure(const std::string &json);
+    void reset();
+
+    // A public mockup shipped beside the project (e.g. "public-smartnic").
+    static std::string mockupPath(const std::string &name);
+
+private:
+    std::string checked(const std::string &method, const std::string &path, const std::string &body);
+    void stop();
+
+    pid_t pid_ = -1;
+    std::string url_;
+    std::string passwordFile_;
+    long lastStatus_ = 0;
+};
+
+}  // namespace testing_support
