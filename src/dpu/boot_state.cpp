@@ -1,0 +1,71 @@
+// A DPU's secure-boot setting, boot progress and CSP mode.
+#include <optional>
+#include <string>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "dpu/dpu_path.h"
+#include "dpu/dpu_vendor.h"
+#include "zezodovo.h"
+
+using quarn::dpu::currentVendor;
+namespace status = quarn::status;
+
+QuarnStatus Quarnlib_IsDpuInCSPMode(const char * /*dpuId*/, bool *inCspMode)
+{
+    if (inCspMode == nullptr) {
+        QUARN_LOG("Invalid input parameters");
+        return status::kInvalidInput;
+    }
+    *inCspMode = false;
+    return status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetDpuUefiSecBoot(const char *dpuId, bool *enabled)
+{
+    if (!currentVendor().secureBootReadable) {
+        return status::kNotSupported;
+    }
+    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, "/SecureBoot/SecureBootEnable");
+    if (!path || enabled == nullptr) {
+        return status::kInvalidInput;
+    }
+    const QuarnStatus result = Quarnlib_RedfishGetValueBoolean(path->c_str(), enabled);
+    if (result != status::kSuccess) {
+        QUARN_LOG("Failed to get DPU Secureboot status. Error: %s", status::text(result));
+    }
+    return result;
+}
+
+QuarnStatus Quarnlib_SetDpuUefiSecBoot(const char * /*dpuId*/, bool /*enable*/)
+{
+    return currentVendor().secureBootReadable ? status::kSuccess : status::kNotSupported;
+}
+
+QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState, OemLastState *oemLastState)
+{
+    if (!currentVendor().bootProgressReadable) {
+        QUARN_LOG("Getting OemLastState is not supported on Dell");
+        return status::kNotSupported;
+    }
+    if (!quarn::dpu::systemPath(dpuId) || lastState == nullptr || oemLastState == nullptr) {
+        return status::kInvalidInput;
+    }
+    char lastText[64] = {};
+    char oemLastText[64] = {};
+    const QuarnStatus result = Quarnlib_RedfishGetBootProgress(dpuId, lastText, oemLastText);
+    if (result != status::kSuccess) {
+        QUARN_LOG("Dpu %s: failed to get (Oem)LastState strings from redfish", dpuId);
+        return result;
+    }
+    // A text the BMC did not report matches no row and reads as Unknown.
+    *lastState = static_cast<LastState>(LastStateStrToEnum(lastText));
+    *oemLastState = static_cast<OemLastState>(OemLastStateStrToEnum(oemLastText));
+    return status::kSuccess;
+}
+
+QuarnStatus Quarnlib_DpuSetBootProgressOemLastState(const char * /*dpuId*/, OemLastState /*state*/)
+{
+    QUARN_LOG("Setting OemLastState must be performed from DIDov!");
+    return status::kNotSupported;
+}

@@ -1,0 +1,43 @@
+#include "dpu/dpu_path.h"
+
+#include <cstring>
+
+#include "core/log.h"
+
+namespace quarn::dpu {
+namespace {
+
+// '/' starts another path component and '[' ']' open or close a filter.
+bool usableId(const char *id)
+{
+    return id != nullptr && id[0] != '\0' && std::strpbrk(id, "/[]") == nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> systemPath(const char *dpuId, std::string_view suffix)
+{
+    if (usableId(dpuId)) {
+        std::string path = "/Systems[Id=";
+        path += dpuId;
+        path += ']';
+        path += suffix;
+        if (path.size() <= kPathLimit) {
+            return path;
+        }
+    }
+    // The id itself is not logged: it may be anything.
+    QUARN_LOG("Invalid DPU id: empty, too long, or containing '/', '[' or ']'");
+    return std::nullopt;
+}
+
+bool validTaskId(const char *taskId)
+{
+    if (usableId(taskId) && std::strlen(taskId) <= kTaskIdLimit) {
+        return true;
+    }
+    QUARN_LOG("Invalid task id: empty, too long, or containing '/', '[' or ']'");
+    return false;
+}
+
+}  // namespace quarn::dpu

@@ -1,0 +1,126 @@
+// Installing an operating-system image on a DPU through the BMC's update service.
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "dpu/dpu_path.h"
+#include "dpu/dpu_vendor.h"
+#include "dpu/request_bodies.h"
+#include "zezodovo.h"
+
+namespace {
+
+namespace status = quarn::status;
+
+constexpr char kSimpleUpdatePath[] = "/UpdateService/Actions/#UpdateService.SimpleUpdate";
+// Longest request body the BMCs are known to take.
+constexpr size_t kBodyLimit = 1023;
+
+constexpr std::chrono::seconds kPollInterval{15};
+// The BMC gives up by itself within its OS installation (at most 60 minutes)
+// and OS-ready (at most 30) timeouts; two hours also covers the image download.
+constexpr std::chrono::hours kInstallWaitLimit{2};
+constexpr int kMaxPolls = static_cast<int>(kInstallWaitLimit / kPollInterval);
+
+bool isIsoImage(const char *uri) { return std::strstr(uri, ".iso") != nullptr || std::strstr(uri, ".ISO") != nullptr; }
+
+// States a task does not leave; only Completed may mean success.
+bool isTerminal(int32_t taskState)
+{
+    switch (taskState) {
+    case TaskState_Completed:
+    case TaskState_Killed:
+    case TaskState_Cancelled:
+    case TaskState_Exception:
+    case TaskState_Interrupted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *source, uint8_t installTimeoutMinutes,
+                                     char *taskId)
+{
+    if (source == nullptr || source->imageUri == nullptr || taskId == nullptr) {
+        QUARN_LOG("Invalid input parameters");
+        return status::kInvalidInput;
+    }
+    if (source->protocol != nullptr) {
+        QUARN_LOG("Supports only HTTP, %d protocol not supported\n", static_cast<int>(*source->protocol));
+        return status::kInvalidInput;
+    }
+    if (!isIsoImage(source->imageUri)) {
+        QUARN_LOG("Only ISO format Image is supported on DPU \n");
+        return status::kInvalidInput;
+    }
+    if (!quarn::dpu::systemPath(dpuId)) {
+        return status::kInvalidInput;
+    }
+    // Built before any setting changes, so that unusable input changes nothing.
+    std::optional<std::string> body = quarn::dpu::imageUpdateBody(source->imageUri, source->imageUserName,
+                                                                  source->imagePassword, dpuId);
+    if (!body || body->size() > kBodyLimit) {
+        QUARN_LOG("Image update request cannot be built: texts too long or not UTF-8");
+        if (body) {
+            quarn::dpu::wipe(*body);
+        }
+        return status::kInvalidInput;
+    }
+    QuarnStatus result = status::kSuccess;
+    if (quarn::dpu::currentVendor().dpuConfig) {
+        result = Quarnlib_InstallImageSetDpuTrust(dpuId, true, installTimeoutMinutes);
+        if (result != status::kSuccess) {
+            QUARN_LOG("Setting DpuConfig failed ret:%d", static_cast<int>(result));
+        }
+    }
+    if (result == status::kSuccess) {
+        result = Quarnlib_SetDpuOSReadyTimeout(dpuId, static_cast<uint8_t>(installTimeoutMinutes / 3));
+        if (result != status::kSuccess) {
+            QUARN_LOG("Setting OSReadyTimeout failed ret:%d", static_cast<int>(result));
+        }
+    }
+    if (result == status::kSuccess) {
+        result = Quarnlib_RedfishPostAsyncTaskIdGet(kSimpleUpdatePath, body->c_str(), taskId);
+        if (result != status::kSuccess) {
+            QUARN_LOG("Failed to POST Install Image Task. Error: %s", status::text(result));
+        }
+    }
+    quarn::dpu::wipe(*body);
+    return result;
+}
+
+QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t installTimeoutMinutes)
+{
+    const DpuImageSource source = {nullptr, imageUri, nullptr, nullptr, 0};
+    char taskId[64] = {};
+    QuarnStatus result = Quarnlib_InstallDpuImage(dpuId, &source, installTimeoutMinutes, taskId);
+    if (result != status::kSuccess) {
+        return result;
+    }
+    int32_t taskStatus = -1;
+    int32_t taskState = -1;
+    char message[256] = {};
+    for (int poll = 0; poll < kMaxPolls; ++poll) {
+        quarn::clock::sleepFor(kPollInterval);
+        result = Quarnlib_GetDpuTaskStatus(dpuId, taskId, &taskStatus, &taskState, message);
+        if (result != status::kSuccess) {
+            return result;
+        }
+        if (taskState == TaskState_Completed && taskStatus == TaskStatus_OK) {
+            return status::kSuccess;
+        }
+        if (isTerminal(taskState) || taskStatus == TaskStatus_Critical || taskStatus == TaskStatus_Warning) {
+            break;
+        }
+    }
+    // Failed, or still not done when the wait ran out.
+    QUARN_LOG("SimpleUpdate() task failed (state=%d, status=%d): %s", taskState, taskStatus, message);
+    return status::kTaskFailed;
+}

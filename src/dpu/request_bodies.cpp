@@ -1,0 +1,76 @@
+#include "dpu/request_bodies.h"
+
+#include <jansson.h>
+#include <cstring>
+
+#include <cstdlib>
+#include <memory>
+
+namespace quarn::dpu {
+namespace {
+
+struct JsonDeleter {
+    void operator()(json_t *value) const { json_decref(value); }
+};
+using Json = std::unique_ptr<json_t, JsonDeleter>;
+
+std::optional<std::string> render(Json body)
+{
+    if (!body) {
+        return std::nullopt;
+    }
+    char *text = json_dumps(body.get(), JSON_COMPACT);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string rendered(text);
+    explicit_bzero(text, rendered.size());
+    std::free(text);
+    return rendered;
+}
+
+const char *enabledText(bool on) { return on ? "Enabled" : "Disabled"; }
+
+}  // namespace
+
+std::optional<std::string> dpuTrustBody(bool trust, int osInstallTimeoutMinutes)
+{
+    return render(Json(json_pack("{s:{s:{s:{s:s, s:i}}}}", "Oem", "Dell", "DPUConfig", "DPUTrust", enabledText(trust),
+                                 "OSInstallationTimeout", osInstallTimeoutMinutes)));
+}
+
+std::optional<std::string> bootSyncBody(bool sync)
+{
+    return render(
+        Json(json_pack("{s:{s:{s:{s:s}}}}", "Oem", "Dell", "DPUConfig", "DPUBootSynchronization", enabledText(sync))));
+}
+
+std::optional<std::string> osReadyTimeoutBody(const char *oemName, bool dpuConfig, int value)
+{
+    if (oemName == nullptr) {
+        return std::nullopt;
+    }
+    const char *group = dpuConfig ? "DPUConfig" : "IntegrationConfig";
+    const char *member = dpuConfig ? "OSReadyTimeout" : "OsReadyTimeout";
+    return render(Json(json_pack("{s:{s:{s:{s:i}}}}", "Oem", oemName, group, member, value)));
+}
+
+std::optional<std::string> imageUpdateBody(const char *imageUri, const char *userName, const char *password,
+                                           const char *dpuId)
+{
+    if (imageUri == nullptr || dpuId == nullptr) {
+        return std::nullopt;
+    }
+    const std::string target = std::string("/redfish/v1/Systems/") + dpuId;
+    return render(Json(json_pack("{s:s, s:s, s:s, s:s, s:[s]}", "TransferProtocol", "HTTP", "Username",
+                                 userName != nullptr ? userName : "", "Password", password != nullptr ? password : "",
+                                 "ImageURI", imageUri, "Targets", target.c_str())));
+}
+
+void wipe(std::string &text)
+{
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+}  // namespace quarn::dpu

@@ -1,0 +1,90 @@
+// DPU settings the BMC keeps in the OEM part of the DPU's system.
+#include <optional>
+#include <string>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "dpu/dpu_path.h"
+#include "dpu/dpu_vendor.h"
+#include "dpu/request_bodies.h"
+#include "zezodovo.h"
+
+namespace {
+
+namespace status = quarn::status;
+
+// The BMC's own bounds for the OS installation, in minutes.
+constexpr int kMinInstallTimeout = 30;
+constexpr int kMaxInstallTimeout = 60;
+// And for the OS to report ready: 0 means "use the default".
+constexpr int kDefaultOSReadyTimeout = 10;
+constexpr int kMaxOSReadyTimeout = 30;
+
+// PATCHes a body into the DPU's system; a body that could not be built
+// counts as a PATCH that could not be sent.
+QuarnStatus patchSystem(const char *dpuId, const std::optional<std::string> &body)
+{
+    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId);
+    if (!path) {
+        return status::kInvalidInput;
+    }
+    if (!body) {
+        QUARN_LOG("Failed to build the request body");
+        return status::kPatchSendFailed;
+    }
+    return Quarnlib_RedfishPatchAsync(path->c_str(), body->c_str(), nullptr);
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int32_t osInstallTimeoutMinutes)
+{
+    if (!quarn::dpu::currentVendor().dpuConfig) {
+        QUARN_LOG("DPUTrust is NOT Supported \n");
+        return status::kNotSupported;
+    }
+    int timeout = osInstallTimeoutMinutes;
+    if (timeout > kMaxInstallTimeout) {
+        timeout = kMaxInstallTimeout;
+    } else if (timeout < kMinInstallTimeout) {
+        timeout = kMinInstallTimeout;
+    }
+    const QuarnStatus result = patchSystem(dpuId, quarn::dpu::dpuTrustBody(trust, timeout));
+    if (result != status::kSuccess) {
+        QUARN_LOG("Failed to set DPUTrust to enable. Error: %s", status::text(result));
+    }
+    return result;
+}
+
+QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
+{
+    if (!quarn::dpu::currentVendor().dpuConfig) {
+        QUARN_LOG("DPUBootSynchronization is NOT Supported \n");
+        return status::kNotSupported;
+    }
+    const QuarnStatus result = patchSystem(dpuId, quarn::dpu::bootSyncBody(sync));
+    if (result != status::kSuccess) {
+        QUARN_LOG("Failed to set DPUBootSynchronization. Error: %s", status::text(result));
+    }
+    return result;
+}
+
+QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinutes)
+{
+    int minutes = timeoutMinutes;
+    if (minutes == 0) {
+        minutes = kDefaultOSReadyTimeout;
+    } else if (minutes > kMaxOSReadyTimeout) {
+        minutes = kMaxOSReadyTimeout;
+    }
+    // The body is keyed by the BMC's OEM name, learnt at initialisation.
+    const VendorSpec *spec = vendorSpec;
+    const char *oemName = spec != nullptr ? spec->oemName : nullptr;
+    const bool dpuConfig = quarn::dpu::currentVendor().dpuConfig;
+    const QuarnStatus result =
+        patchSystem(dpuId, quarn::dpu::osReadyTimeoutBody(oemName, dpuConfig, dpuConfig ? minutes : minutes * 60));
+    if (result != status::kSuccess) {
+        QUARN_LOG("Failed to set OSReadyTimeout. Error: %s", status::text(result));
+    }
+    return result;
+}

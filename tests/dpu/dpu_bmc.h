@@ -1,0 +1,110 @@
+// A simulated vendor BMC for the DPU tests, and the VendorSpec that points at it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/bmc_simulator.h"
+#include "support/log_capture.h"
+#include "support/scoped_vendor_spec.h"
+#include "zezodovo.h"
+
+namespace dpu_test {
+
+struct Vendor {
+    const char *tree;
+    uint32_t vendorId;
+    const char *oemPath;
+    const char *oemName;
+};
+
+inline constexpr Vendor kContoso{"contoso", 0, "Oem/Contoso", "Contoso"};
+inline constexpr Vendor kDell{"dell", 674, "Oem/Dell/DPUConfig", "Dell"};
+inline constexpr Vendor kHpe{"hpe", 47196, "Oem/Hpe", "Hpe"};
+inline constexpr Vendor kLenovo{"lenovo", 19046, "Oem/Lenovo", "Lenovo"};
+inline constexpr Vendor kFujitsu{"fujitsu", 10368, "Oem/ts_fujitsu", "ts_fujitsu"};
+
+inline void PrintTo(const Vendor &vendor, std::ostream *out) { *out << vendor.tree; }
+
+// One simulator per tree for the whole program: starting one costs a second.
+inline testing_support::BmcSimulator &simulatorFor(const std::string &tree)
+{
+    static std::map<std::string, std::unique_ptr<testing_support::BmcSimulator>> running;
+    auto &simulator = running[tree];
+    if (!simulator) {
+        testing_support::SimulatorOptions options;
+        options.tree = tree;
+        simulator = std::make_unique<testing_support::BmcSimulator>(options);
+    }
+    return *simulator;
+}
+
+// Every test starts from the tree as loaded, with an initialised VendorSpec.
+class DpuBmcTest : public ::testing::Test {
+protected:
+    testing_support::BmcSimulator &use(const Vendor &vendor)
+    {
+        testing_support::BmcSimulator &simulator = simulatorFor(vendor.tree);
+        simulator.reset();
+        spec->vendorId = vendor.vendorId;
+        testing_support::ScopedVendorSpec::set(spec->serverUrl, simulator.url().c_str());
+        testing_support::ScopedVendorSpec::set(spec->oemPath, vendor.oemPath);
+        testing_support::ScopedVendorSpec::set(spec->oemName, vendor.oemName);
+        return simulator;
+    }
+
+    // Requests with this method whose path ends with the suffix.
+    static std::vector<testing_support::RecordedRequest> sent(testing_support::BmcSimulator &simulator,
+                                                              const std::string &method, const std::string &suffix)
+    {
+        std::vector<testing_support::RecordedRequest> found;
+        for (auto &request : simulator.requests()) {
+            if (request.method == method && request.path.size() >= suffix.size() &&
+                request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+
+    testing_support::ScopedVendorSpec spec;
+    testing_support::LogCapture log;
+};
+
+struct JsonDeleter {
+    void operator()(json_t *value) const { json_decref(value); }
+};
+using Json = std::unique_ptr<json_t, JsonDeleter>;
+
+inline Json parseJson(const std::string &text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
+
+// Rewrites one resource of the simulator's tree in place.
+template <class Edit>
+void editResource(testing_support::BmcSimulator &simulator, const std::string &uri, Edit edit)
+{
+    Json resource = parseJson(simulator.resource(uri));
+    ASSERT_TRUE(resource) << uri;
+    edit(resource.get());
+    char *text = json_dumps(resource.get(), JSON_COMPACT);
+    simulator.setResource(uri, text);
+    std::free(text);
+}
+
+// Two JSON texts hold the same value (member order and blanks aside).
+inline ::testing::AssertionResult sameJson(const std::string &actual, const std::string &expected)
+{
+    Json a = parseJson(actual);
+    Json e = parseJson(expected);
+    if (a && e && json_equal(a.get(), e.get())) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "sent " << actual << "\nexpected " << expected;
+}
+
+}  // namespace dpu_test
