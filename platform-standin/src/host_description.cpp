@@ -1,19 +1,45 @@
 #include "host_description.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace kovsys {
+
+namespace {
+
+// Every host has these collections and the default TCP/IP stack, if empty.
+void addDefaults(json_t *root)
+{
+    for (const char *collection : {"pNics", "portsets"}) {
+        if (json_object_get(root, collection) == nullptr) {
+            json_object_set_new(root, collection, json_array());
+        }
+    }
+    if (json_object_get(root, "tcpipStacks") == nullptr) {
+        json_object_set_new(root, "tcpipStacks", json_object());
+    }
+    json_t *stacks = json_object_get(root, "tcpipStacks");
+    if (json_is_object(stacks) && json_object_get(stacks, "defaultTcpipStack") == nullptr) {
+        json_object_set_new(stacks, "defaultTcpipStack", json_array());
+    }
+}
+
+}  // namespace
 
 TVK_ReturnStatus loadHostDescription(JsonPtr &root)
 {
     const char *path = std::getenv("KOVSYS_HOST_JSON");
     if (path == nullptr || *path == '\0') {
         root.reset(json_object());
-        return root ? TVK_OK : TVK_NO_MEMORY;
+    } else {
+        json_error_t error;
+        root.reset(json_load_file(path, 0, &error));
     }
-    json_error_t error;
-    root.reset(json_load_file(path, 0, &error));
-    return json_is_object(root.get()) ? TVK_OK : TVK_BAD_DESCRIPTION;
+    if (!json_is_object(root.get())) {
+        return TVK_BAD_DESCRIPTION;
+    }
+    addDefaults(root.get());
+    return TVK_OK;
 }
 
 TVK_ReturnStatus injectedFailure(const json_t *value)

@@ -51,6 +51,15 @@ json_t *memberOf(json_t *entity, const char *key)
     return entity == nullptr ? nullptr : json_object_get(entity, key);
 }
 
+// A list member of an entity; an entity that names none has an empty list.
+json_t *listOf(json_t *entity, const char *key)
+{
+    if (entity != nullptr && json_object_get(entity, key) == nullptr) {
+        json_object_set_new(entity, key, json_array());
+    }
+    return memberOf(entity, key);
+}
+
 TVK_ReturnStatus encodeCapability(json_t *value, Bytes out)
 {
     if (out.size() < 1) {
@@ -127,15 +136,15 @@ const Node kNodes[] = {
      },
      encodeCapability},
     {&KIX_NODE_net_portsets, 0, [](json_t *r, const Names &) { return json_object_get(r, "portsets"); }, nullptr},
-    {&KIX_NODE_net_portsets_uplinks, 1, [](json_t *r, const Names &n) { return memberOf(portset(r, n), "uplinks"); },
+    {&KIX_NODE_net_portsets_uplinks, 1, [](json_t *r, const Names &n) { return listOf(portset(r, n), "uplinks"); },
      nullptr},
     {&KIX_NODE_net_tcpip_instances_vNics, 1, stack, nullptr},
     {&KIX_NODE_net_tcpip_instances_vNics_uplinks, 2,
-     [](json_t *r, const Names &n) { return memberOf(vNic(r, n), "uplinks"); }, nullptr},
+     [](json_t *r, const Names &n) { return listOf(vNic(r, n), "uplinks"); }, nullptr},
     {&KIX_NODE_net_tcpip_instances_vNics_portgroup, 2,
      [](json_t *r, const Names &n) { return memberOf(vNic(r, n), "portgroup"); }, encodePortgroup},
     {&KIX_NODE_net_tcpip_instances_vNics_v6_addresses, 2,
-     [](json_t *r, const Names &n) { return memberOf(vNic(r, n), "ipv6"); }, nullptr},
+     [](json_t *r, const Names &n) { return listOf(vNic(r, n), "ipv6"); }, nullptr},
     {&KIX_NODE_net_tcpip_instances_vNics_v6_addresses_summary, 3, ipv6Address, encodeIpv6Summary},
     {&KIX_NODE_net_tcpip_instances_vNics_v4_ipaddr, 2,
      [](json_t *r, const Names &n) { return memberOf(vNic(r, n), "ipv4"); }, encodeIpv4},
