@@ -1,0 +1,267 @@
+// Redfish reads through the library against the simulator over real HTTPS.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "support/bmc_simulator.h"
+#include "support/log_capture.h"
+#include "support/scoped_vendor_spec.h"
+#include "zezodovo.h"
+
+using testing_support::BmcSimulator;
+using testing_support::FastClock;
+using testing_support::LogCapture;
+using testing_support::ScopedVendorSpec;
+
+namespace {
+
+const std::string kRackmount = std::string(ZEZODOVO_SOURCE_DIR) + "/../shared/mockups/public-rackmount1";
+
+class RedfishReads : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testing_support::SimulatorOptions options;
+        options.tree = kRackmount;
+        options.user = "reader";
+        options.password = "s3cret pass";
+        options.token = "bearer-token-1";
+        simulator = new BmcSimulator(options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete simulator;
+        simulator = nullptr;
+    }
+    void SetUp() override
+    {
+        simulator->reset();
+        ScopedVendorSpec::set(spec->serverUrl, simulator->url().c_str());
+        ScopedVendorSpec::set(spec->userName, "reader");
+        ScopedVendorSpec::set(spec->password, "s3cret pass");
+    }
+
+    static std::string passthru(const char *path, QuarnStatus &status)
+    {
+        std::unique_ptr<char[]> buffer(new char[8192]());
+        status = Quarnlib_Passthru(path, buffer.get());
+        return buffer.get();
+    }
+
+    static BmcSimulator *simulator;
+    ScopedVendorSpec spec;
+    LogCapture log;
+};
+
+BmcSimulator *RedfishReads::simulator = nullptr;
+
+}  // namespace
+
+TEST_F(RedfishReads, ChoosesTheAuthenticationFromTheRecord)
+{
+    struct Case {
+        const char *name;
+        const char *token;
+        int tokenType;
+        bool withPassword;
+        const char *expectHeader;
+        const char *expectValue;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"token wins over password", "bearer-token-1", 0, true, "Authorization", "Bearer bearer-token-1", true},
+        // The simulator knows no session with this token: sent, but refused.
+        {"session token", "bearer-token-1", 2, true, "X-Auth-Token", "bearer-token-1", false},
+        {"user name and password", nullptr, 0, true, "Authorization", "Basic cmVhZGVyOnMzY3JldCBwYXNz", true},
+        {"user name alone", nullptr, 0, false, nullptr, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->clearRequests();
+        ScopedVendorSpec::set(spec->token, c.token);
+        spec->tokenType = c.tokenType;
+        ScopedVendorSpec::set(spec->password, c.withPassword ? "s3cret pass" : nullptr);
+        QuarnStatus status = 0;
+        passthru("/Systems", status);
+        const auto requests = simulator->requests();
+        ASSERT_FALSE(requests.empty());
+        const auto &last = requests.back();
+        EXPECT_EQ(last.path, "/redfish/v1/Systems");
+        if (c.expectHeader == nullptr) {
+            EXPECT_EQ(last.header("Authorization"), "");
+            EXPECT_EQ(last.header("X-Auth-Token"), "");
+        } else {
+            EXPECT_EQ(last.header(c.expectHeader), c.expectValue);
+        }
+        EXPECT_EQ(status, c.accepted ? 0u : 1u);
+    }
+}
+
+TEST_F(RedfishReads, WithoutServerUrlNothingIsSent)
+{
+    ScopedVendorSpec::set(spec->serverUrl, nullptr);
+    QuarnStatus status = 0;
+    passthru("/Systems", status);
+    EXPECT_EQ(status, 1u);
+    EXPECT_TRUE(log.contains("Failed to get redfish payload for command:/Systems"));
+    EXPECT_FALSE(Quarnlib_Validate_Redfish_Credentials());
+    bool flag = false;
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/SecureBoot/SecureBootEnable", &flag), 1u);
+    char name[64] = "untouched";
+    EXPECT_EQ(Quarnlib_RedfishBmcOemNameGet(name), 1u);
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_TRUE(simulator->requests().empty());
+}
+
+TEST_F(RedfishReads, PassthruRefusesMissingArguments)
+{
+    char buffer[8192];
+    EXPECT_EQ(Quarnlib_Passthru("", buffer), 5u);
+    EXPECT_EQ(Quarnlib_Passthru(nullptr, buffer), 5u);
+    EXPECT_EQ(Quarnlib_Passthru("/Systems", nullptr), 5u);
+    EXPECT_TRUE(log.contains("Invalid input Command or resultString is NULL"));
+    EXPECT_TRUE(simulator->requests().empty());
+}
+
+TEST_F(RedfishReads, ResolvesIndexesFiltersLinksAndLeaves)
+{
+    struct Case {
+        const char *path;
+        const char *expectFragment;
+    };
+    const Case cases[] = {
+        {"/Systems[0]", "\"Id\": \"437XR1138R2\""},
+        {"/Systems[Id=437XR1138R2]/BootProgress", "\"LastState\""},
+        {"/Systems[0]/BootProgress/LastState", "{\n  \"LastState\": \"OSRunning\"\n}"},
+        {"/Systems[0]/SecureBoot", "\"SecureBootEnable\""},  // a link, fetched
+        {"/Systems[0]/Status.Health", "\"Status.Health\": \"OK\""},
+        {"/Chassis[0]/Links/ComputerSystems[0]", "\"437XR1138R2\""},
+    };
+    for (const Case &c : cases) {
+        QuarnStatus status = 1;
+        const std::string json = passthru(c.path, status);
+        EXPECT_EQ(status, 0u) << c.path;
+        EXPECT_NE(json.find(c.expectFragment), std::string::npos) << c.path << "\n" << json;
+    }
+    for (const char *missing : {"/Systems[1]", "/Systems[Id=nope]", "/Systems[0]/NoSuchThing", "/Systems[Id>1]"}) {
+        QuarnStatus status = 0;
+        passthru(missing, status);
+        EXPECT_EQ(status, 1u) << missing;
+    }
+}
+
+TEST_F(RedfishReads, PassthruCutsLongJsonAt8191Bytes)
+{
+    std::string big = "{\"Id\": \"big\", \"Filler\": \"" + std::string(20000, 'x') + "\"}";
+    simulator->setResource("/redfish/v1/Systems/437XR1138R2/Bios", big);
+    std::unique_ptr<char[]> buffer(new char[8192]);
+    std::memset(buffer.get(), 'Z', 8192);
+    ASSERT_EQ(Quarnlib_Passthru("/Systems[0]/Bios", buffer.get()), 0u);
+    EXPECT_EQ(strnlen(buffer.get(), 8192), 8191u);
+    EXPECT_EQ(std::string(buffer.get(), 1), "{");
+}
+
+TEST_F(RedfishReads, BooleanOnlyFromJsonBooleans)
+{
+    simulator->setResource("/redfish/v1/Systems/437XR1138R2/Bios",
+                           R"({"@odata.id": "/redfish/v1/Systems/437XR1138R2/Bios", "On": true, "Off": false, "Text": "true"})");
+    bool flag = false;
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/On", &flag), 0u);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/Off", &flag), 0u);
+    EXPECT_FALSE(flag);
+    flag = true;
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/Text", &flag), 21u);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/Missing", &flag), 17u);
+
+    char *text = Quarnlib_RedfishGetValueString("/Systems[0]/Bios/Text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "true");
+    std::free(text);
+    EXPECT_EQ(Quarnlib_RedfishGetValueString("/Systems[0]/Bios/On"), nullptr);
+    EXPECT_EQ(Quarnlib_RedfishGetValueString("/Systems[0]/Bios"), nullptr);
+}
+
+TEST_F(RedfishReads, OemNameIsTheFirstOemMember)
+{
+    char name[64] = {};
+    EXPECT_EQ(Quarnlib_RedfishBmcOemNameGet(name), 0u);
+    EXPECT_STREQ(name, "Contoso");
+    char path[256] = {};
+    EXPECT_EQ(Quarnlib_GetRFOemInvPath(path), 0u);
+    EXPECT_STREQ(path, "Oem/Contoso");
+}
+
+TEST_F(RedfishReads, EmptyOemLeavesTheNameAsPrepared)
+{
+    simulator->setResource("/redfish/v1/Systems",
+                           R"({"@odata.id": "/redfish/v1/Systems", "Members": [{"@odata.id": "/redfish/v1/Systems/S1"}]})");
+    simulator->setResource("/redfish/v1/Systems/S1", R"({"@odata.id": "/redfish/v1/Systems/S1", "Id": "S1", "Oem": {}})");
+    char name[64] = "prepared";
+    EXPECT_EQ(Quarnlib_RedfishBmcOemNameGet(name), 0u);
+    EXPECT_STREQ(name, "prepared");
+    char path[256] = {};
+    EXPECT_EQ(Quarnlib_GetRFOemInvPath(path), 0u);
+    EXPECT_STREQ(path, "Oem/");
+}
+
+TEST_F(RedfishReads, VendorNameFromTheServiceRoot)
+{
+    simulator->setResource("/redfish/v1", R"({"@odata.id": "/redfish/v1", "Vendor": "Contoso", "Systems": {"@odata.id": "/redfish/v1/Systems"}})");
+    char vendor[64] = {};
+    EXPECT_EQ(Quarnlib_RedfishBmcVendorNameGet(vendor), 0u);
+    EXPECT_STREQ(vendor, "Contoso");
+}
+
+TEST_F(RedfishReads, RefusedCredentialsAreNotValid)
+{
+    ScopedVendorSpec::set(spec->password, "wrong");
+    EXPECT_FALSE(Quarnlib_Validate_Redfish_Credentials());
+    EXPECT_TRUE(log.contains("Quarnlib_RedfishGetPayloadCB called : Failed! (401)"));
+    EXPECT_TRUE(log.contains("Failed to Authenticate with BMC \n"));
+    ScopedVendorSpec::set(spec->password, "s3cret pass");
+    EXPECT_TRUE(Quarnlib_Validate_Redfish_Credentials());
+}
+
+TEST_F(RedfishReads, BrokenAnswersFailCleanly)
+{
+    const char *faults[] = {
+        R"({"path": "/redfish/v1/Systems", "malformed": true})",
+        R"({"path": "/redfish/v1/Systems", "truncate": true})",
+        R"({"path": "/redfish/v1/Systems", "drop": true})",
+        R"({"path": "/redfish/v1/Systems", "status": 500, "body": {"error": {"code": "Base.1.0.GeneralError"}}})",
+        R"({"path": "/redfish/v1/Systems", "status": 204})",
+    };
+    for (const char *fault : faults) {
+        simulator->clearFaults();
+        simulator->addFault(fault);
+        QuarnStatus status = 0;
+        passthru("/Systems", status);
+        EXPECT_EQ(status, 1u) << fault;
+    }
+    simulator->clearFaults();
+    simulator->addFault(R"({"path": "/redfish/v1/Systems", "huge": 3000000})");
+    QuarnStatus status = 1;
+    const std::string json = passthru("/Systems", status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(json.size(), 8191u);
+}
+
+TEST_F(RedfishReads, SilentBmcTimesOutAndLateAnswerIsSafe)
+{
+    FastClock fast(0.01);  // the 60-second wait becomes 0.6 s
+    simulator->addFault(R"({"path": "/redfish/v1/Systems", "delay": 1.2})");
+    const auto started = std::chrono::steady_clock::now();
+    QuarnStatus status = 0;
+    passthru("/Systems", status);
+    EXPECT_EQ(status, 1u);
+    EXPECT_TRUE(log.contains("Quarnlib_RedfishGetPayload: Timeout \n"));
+    // The read returned only after the late answer had been taken in and freed.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_FALSE(log.contains("Async CB return failure"));
+}
