@@ -45,7 +45,7 @@ class Vendor:
     def action_success_body(self) -> dict:
         if self.success_in_error_object:
             info = messages.success_body()["@Message.ExtendedInfo"]
-            return {"error": {"code": "iLO.0.10.ExtendedInfo",
+            return {"error": {"code": "Base.1.16.ExtendedInfo",
                               "message": "See @Message.ExtendedInfo for more information.",
                               "@Message.ExtendedInfo": info}}
         return messages.success_body()
