@@ -568,6 +568,115 @@ QUARN_EXPORT QuarnStatus Quarnlib_BMCKeyCacheRemovePassword(const char *keyName)
 /* Deletes the Redfish session with this Id on the BMC; the deletion's status. */
 QUARN_EXPORT QuarnStatus Quarnlib_BMCDeleteSession(const char *sessionId);
 
+/* ---- Credentials: the service account on the BMC ---------------------------- */
+
+/*
+ * Redfish requests run with vendorSpec's current credentials. Bodies are built
+ * as JSON with every text escaped. Only userName and password of vendorSpec
+ * are written here, always as owned copies.
+ */
+
+/* POSTs a new enabled Administrator account (Lenovo: with
+ * NoPasswordChangeInterval). 0 when the POST succeeded, else its status. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password);
+
+/* PATCHes the "Password" of the account with this Id. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password);
+
+/* DELETEs the account with this user name. 48 when there is none (nothing sent). */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName);
+
+/* Makes the account exist with this password: updated when present (Fujitsu:
+ * deleted and added anew), added when absent; a failed lookup's status. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password);
+
+/* Switches Redfish credential bootstrapping on the first manager's first host
+ * interface: false sends false, true sends true. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable);
+
+/* Stores copies of the credentials in vendorSpec and checks them with a Redfish
+ * read: 0 keeps them; 12 releases both fields (NULL). Expects both fields empty. */
+QUARN_EXPORT QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *password);
+
+/* Creates or re-keys the service account "tvx-nimbrel-rf" through an IPMI
+ * bootstrap account, which is deleted afterwards. 0: vendorSpec holds the
+ * service account's credentials; on failure after the bootstrap account was
+ * accepted both fields are NULL. 32: bootstrapping over IPMI is disabled. */
+QUARN_EXPORT QuarnStatus Quarnlib_SetupTanvexAccount(void);
+
+/* Uses the service account's password from the key cache when the BMC still
+ * accepts it (nothing written); otherwise sets the account up anew and stores
+ * the new password. 0: vendorSpec holds working service-account credentials. */
+QUARN_EXPORT QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void);
+
+/* ---- BMC address resolution ----------------------------------------------------- */
+
+/* Host side: "https://" + the BMC's address on the virtual USB NIC into a
+ * 72-byte buffer. Waits up to 60 x 5 s for an address (then 11); 10 when the
+ * NIC is disabled; a failed IPMI query's status. */
+QUARN_EXPORT QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl);
+
+/* DPU side: the BMC URL for the server vendor's name ("Dell", "HPE", "Lenovo",
+ * "ts_fujitsu", each matched as a prefix; NULL or unknown: Fujitsu's) into a
+ * 256-byte buffer. Retries the IPv6 readers up to 60 x 5 s, then 1. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName);
+
+/* "https://<ipv4>" into a 72-byte buffer; 1 for an empty address. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Address);
+
+/* The DPU's IPv6 address towards a Dell BMC into a 135-byte buffer; statuses of
+ * the BMC network path queries. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address);
+
+/* "https://[<prefix>::1]" (the BMC is host 1 of the address's /64) into a
+ * 256-byte buffer; 1 for an empty or unparsable address. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Dell(char *serverUrl, const char *ipv6Address);
+
+/* The HPE BMC's IPv6 address from the key cache into a 135-byte buffer; 1 when
+ * the key is unreadable or its value is not exactly 135 bytes. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address);
+
+/* "https://[<ipv6>]" into a 256-byte buffer; 1 for an empty address. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Hpe(char *serverUrl, const char *ipv6Address);
+
+/* ---- Library lifecycle (host side) -------------------------------------------- */
+
+/*
+ * Quarnlib_Init and Quarnlib_Cleanup bracket a host-side caller's use of the
+ * library; callers serialise them with every other operation. The host-wide
+ * holder count lives in the one-byte lock file "/var/lock/.quarn.lock"
+ * (a symbolic link or any other non-regular file there is refused with 1).
+ */
+
+/* Raises the host's holder count; the first call in a process also registers
+ * the firewall client, allocates vendorSpec and initialises it for this
+ * server's vendor. On failure everything it did is undone. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init(void);
+
+/* Lowers the host's holder count; the call matching the process's first
+ * Quarnlib_Init releases vendorSpec (deleting its Redfish session), removes the
+ * firewall client and, when no holder is left on the host, disables Dell IPMI
+ * credential bootstrapping. Extra calls change only the host's count. Returns
+ * the session deletion's status, else 0. */
+QUARN_EXPORT QuarnStatus Quarnlib_Cleanup(void);
+
+/* The host vendor dispatch: vendorId over IPMI, then that vendor's
+ * Quarnlib_Init_x86_* and the BMC's vendor name. 4 for an unknown vendor. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_x86(void);
+
+/* The host-wide holder count (created as 0 when missing) into *count. */
+QUARN_EXPORT QuarnStatus Quarnlib_HolderCountRead(uint8_t *count);
+
+/* Raise (wrapping at 256) or lower (not below 0, not from 128 up) the count. */
+QUARN_EXPORT QuarnStatus Quarnlib_HolderCountInc(void);
+QUARN_EXPORT QuarnStatus Quarnlib_HolderCountDec(void);
+
+/* Registers / removes the library as a client of the host firewall's
+ * httpClient ruleset through kovcli; 0 when the firewall is not loaded.
+ * 39 / 40 when the ruleset command fails. */
+QUARN_EXPORT QuarnStatus Quarnlib_AddFirewallHttpClient(void);
+QUARN_EXPORT QuarnStatus Quarnlib_RemoveFirewallHttpClient(void);
+
 #ifdef __cplusplus
 }
 #endif
