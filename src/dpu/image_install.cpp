@@ -1,14 +1,13 @@
 // Installing an operating-system image on a DPU through the BMC's update service.
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "core/clock.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
+#include "dpu/install_wait.h"
 #include "dpu/request_bodies.h"
 #include "zezodovo.h"
 
@@ -20,28 +19,7 @@ constexpr char kSimpleUpdatePath[] = "/UpdateService/Actions/#UpdateService.Simp
 // Longest request body the BMCs are known to take.
 constexpr size_t kBodyLimit = 1023;
 
-constexpr std::chrono::seconds kPollInterval{15};
-// The BMC gives up by itself within its OS installation (at most 60 minutes)
-// and OS-ready (at most 30) timeouts; two hours also covers the image download.
-constexpr std::chrono::hours kInstallWaitLimit{2};
-constexpr int kMaxPolls = static_cast<int>(kInstallWaitLimit / kPollInterval);
-
 bool isIsoImage(const char *uri) { return std::strstr(uri, ".iso") != nullptr || std::strstr(uri, ".ISO") != nullptr; }
-
-// States a task does not leave; only Completed may mean success.
-bool isTerminal(int32_t taskState)
-{
-    switch (taskState) {
-    case TaskState_Completed:
-    case TaskState_Killed:
-    case TaskState_Cancelled:
-    case TaskState_Exception:
-    case TaskState_Interrupted:
-        return true;
-    default:
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -104,23 +82,5 @@ QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t i
     if (result != status::kSuccess) {
         return result;
     }
-    int32_t taskStatus = -1;
-    int32_t taskState = -1;
-    char message[256] = {};
-    for (int poll = 0; poll < kMaxPolls; ++poll) {
-        quarn::clock::sleepFor(kPollInterval);
-        result = Quarnlib_GetDpuTaskStatus(dpuId, taskId, &taskStatus, &taskState, message);
-        if (result != status::kSuccess) {
-            return result;
-        }
-        if (taskState == TaskState_Completed && taskStatus == TaskStatus_OK) {
-            return status::kSuccess;
-        }
-        if (isTerminal(taskState) || taskStatus == TaskStatus_Critical || taskStatus == TaskStatus_Warning) {
-            break;
-        }
-    }
-    // Failed, or still not done when the wait ran out.
-    QUARN_LOG("SimpleUpdate() task failed (state=%d, status=%d): %s", taskState, taskStatus, message);
-    return status::kTaskFailed;
+    return quarn::dpu::awaitInstallTask(dpuId, taskId, quarn::dpu::kInstallMaxPolls);
 }

@@ -30,6 +30,15 @@ inline constexpr Vendor kHpe{"hpe", 47196, "Oem/Hpe", "Hpe"};
 inline constexpr Vendor kLenovo{"lenovo", 19046, "Oem/Lenovo", "Lenovo"};
 inline constexpr Vendor kFujitsu{"fujitsu", 10368, "Oem/ts_fujitsu", "ts_fujitsu"};
 
+// The generic contoso tree under each vendor's library rules, for what does
+// not depend on the BMC's own shapes.
+namespace as_vendor {
+inline constexpr Vendor kAsDell{"contoso", 674, "Oem/Contoso", "Dell"};
+inline constexpr Vendor kAsHpe{"contoso", 47196, "Oem/Contoso", "Hpe"};
+inline constexpr Vendor kAsLenovo{"contoso", 19046, "Oem/Contoso", "Lenovo"};
+inline constexpr Vendor kAsFujitsu{"contoso", 10368, "Oem/Contoso", "ts_fujitsu"};
+}  // namespace as_vendor
+
 inline void PrintTo(const Vendor &vendor, std::ostream *out) { *out << vendor.tree; }
 
 // One simulator per tree for the whole program: starting one costs a second.
