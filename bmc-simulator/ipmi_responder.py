@@ -47,6 +47,7 @@ import ssl
 import string
 import sys
 import threading
+import traceback
 
 VENDOR_IDS = {"dell": 674, "hpe": 47196, "lenovo": 19046, "fujitsu": 10368}
 PRODUCT_IDS = {"dell": 0x0100, "hpe": 0x2000, "lenovo": 0x0140, "fujitsu": 0x0A21}
@@ -63,6 +64,7 @@ CC_INVALID_CERTIFICATE = 0x21
 CC_INVALID_COMMAND = 0xC1
 CC_LENGTH_INVALID = 0xC7
 CC_INVALID_DATA = 0xCC
+CC_UNSPECIFIED = 0xFF
 
 GROUP_REDFISH = 0x52
 KEEP_BOOTSTRAPPING = 0xA5
@@ -371,7 +373,11 @@ class IpmiResponder:
         elif "cc" in reply:
             body = bytes([number(reply["cc"])])
         else:
-            body = self.bmc.answer(netfn, cmd, data)
+            try:
+                body = self.bmc.answer(netfn, cmd, data)
+            except Exception:  # a fault of ours must not look like a silent BMC
+                traceback.print_exc()
+                body = bytes([CC_UNSPECIFIED])
         line = "RSP %02x %02x %s" % (number(reply.get("netfn", netfn + 1)), number(reply.get("cmd", cmd)),
                                       body.hex() if body else "-")
         if "msgid" in reply:
