@@ -31,5 +31,6 @@ void installVendorSpec(const Options &options);
 std::span<const Command> redfishReadCommands();
 std::span<const Command> redfishWriteCommands();
 std::span<const Command> ipmiCommands();
+std::span<const Command> dpuCommands();
 
 }  // namespace quarnctl

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::span<const Command>> commandGroups()
 {
-    return {redfishReadCommands(), redfishWriteCommands(), ipmiCommands()};
+    return {redfishReadCommands(), redfishWriteCommands(), ipmiCommands(), dpuCommands()};
 }
 
 void usage(FILE *out)
