@@ -1,0 +1,149 @@
+// quarnctl's write, task and service commands against the simulator.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "simulator_fixture.h"
+
+extern char **environ;
+
+namespace redfish_writes_test {
+namespace {
+
+struct ProgramResult {
+    int exitStatus = -1;
+    std::string out;
+};
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+class QuarnctlTest : public SimulatorTest {
+protected:
+    // Runs quarnctl with the simulator's URL and user; the password comes from
+    // the environment, as the tool expects secrets. Its stderr is discarded.
+    ProgramResult quarnctl(const std::vector<std::string> &words)
+    {
+        std::vector<std::string> argv = {QUARNCTL_PROGRAM, "--url", bmc().url(), "--user", kUser};
+        argv.insert(argv.end(), words.begin(), words.end());
+        std::vector<char *> args;
+        for (auto &arg : argv) {
+            args.push_back(arg.data());
+        }
+        args.push_back(nullptr);
+        std::vector<std::string> environment = {std::string("QUARNCTL_PASSWORD=") + kPassword,
+                                                std::string("LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=") +
+                                                    OPENSSL_EXIT_SUPPRESSIONS};
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "LSAN_OPTIONS=", 13) != 0) {
+                environment.emplace_back(*entry);
+            }
+        }
+        std::vector<char *> envp;
+        for (auto &entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+
+        ProgramResult result;
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return result;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) {
+            close(out[0]);
+            ADD_FAILURE() << "cannot start " << args[0];
+            return result;
+        }
+        result.out = readAll(out[0]);
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+};
+
+TEST_F(QuarnctlTest, CommandsPrintWhatTheBmcReports)
+{
+    const struct {
+        std::vector<std::string> words;
+        int exitStatus;
+        std::string out;
+    } cases[] = {
+        {{"patch", "/Systems[Id=dpu0]", R"({"AssetTag": "rack-9"})"}, 0, "patched /Systems[Id=dpu0]\n"},
+        {{"post", "/AccountService/Accounts", R"({"UserName": "cli", "Password": "Long-enough-42"})"}, 0, "id: 3\n"},
+        {{"accounts", "find", "cli"}, 0, "account: 3\n"},
+        {{"accounts", "find", "CLI"}, 1, ""},
+        {{"delete", "/AccountService/Accounts[Id=3]"}, 0, "deleted /AccountService/Accounts[Id=3]\n"},
+        {{"task", "1"}, 0, "status: OK\nstate: Completed\nmessage: The task with Id '1' has started.\n"},
+        {{"task", "404"}, 1, ""},
+        {{"boot-progress", "dpu0"}, 0, "last state: OSRunning\noem last state: OSServicesReady\n"},
+        {{"session", "close", "9"}, 1, ""},
+        {{"patch", "/Systems[Id=dpu0]"}, 1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.front() + " " + c.words.back());
+        const auto result = quarnctl(c.words);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_NE(bmc().resource("/redfish/v1/Systems/dpu0").find("rack-9"), std::string::npos);
+}
+
+// The session token is a credential: printed only when asked for.
+TEST_F(QuarnctlTest, SessionOpenShowsTheTokenOnlyWhenAsked)
+{
+    bmc().addFault(R"({"method": "POST", "path": "/redfish/v1/SessionService/Sessions", "status": 201,
+                       "body": {"Id": "7", "Oem": {"Contoso": {"TokenID": "tok-5d41402abc4b2a76"}}}})");
+    auto result = quarnctl({"session", "open"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "session: 7\n");
+
+    result = quarnctl({"session", "open", "--show-token"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "session: 7\ntoken: tok-5d41402abc4b2a76\n");
+
+    // The credentials travel as JSON text, whatever characters they hold.
+    const auto requests = bmc().requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().body, std::string(R"({"UserName":"root","Password":")") + kPassword + "\"}");
+}
+
+TEST_F(QuarnctlTest, SessionOpenAndClose)
+{
+    // This BMC puts no token in an OEM part: the session opens, the tool says
+    // which one, and it can be closed again.
+    auto result = quarnctl({"session", "open"});
+    EXPECT_EQ(result.exitStatus, 1);
+    ASSERT_EQ(result.out.rfind("session: ", 0), 0u) << result.out;
+    const std::string id = result.out.substr(9, result.out.size() - 10);
+    result = quarnctl({"session", "close", id});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "closed session " + id + "\n");
+}
+
+}  // namespace
+}  // namespace redfish_writes_test
