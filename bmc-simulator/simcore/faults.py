@@ -3,6 +3,8 @@
 import copy
 import threading
 
+from .tree import normalize
+
 FAULT_KEYS = {"method", "path", "status", "body", "headers", "delay", "malformed",
               "huge", "truncate", "drop", "times"}
 
@@ -21,7 +23,7 @@ def _check(spec) -> dict:
         raise FaultError("a fault needs an absolute \"path\"")
     fault = dict(spec)
     fault["method"] = str(fault.get("method", "*")).upper()
-    for key, kind in (("status", int), ("huge", int), ("times", int)):
+    for key in ("status", "huge", "times"):
         if key in fault and (not isinstance(fault[key], int) or isinstance(fault[key], bool)):
             raise FaultError(f"\"{key}\" must be an integer")
     if "status" in fault and not 100 <= fault["status"] <= 599:
@@ -41,7 +43,6 @@ class Faults:
         self._faults = []
 
     def add(self, spec) -> dict:
-        from .tree import normalize
         fault = _check(spec)
         fault["path"] = normalize(fault["path"])
         with self._lock:

@@ -4,6 +4,7 @@ import hmac
 import secrets
 
 from . import messages
+from .auth import credentials_ok
 
 TOKEN_KEY = "@sim.Token"
 
@@ -43,7 +44,6 @@ class Sessions:
         for name in ("UserName", "Password"):
             if not isinstance(body.get(name), str):
                 return messages.property_missing(name)
-        from .auth import credentials_ok
         if state.config.auth and state.config.credentials_configured \
                 and not credentials_ok(state, body["UserName"], body["Password"]):
             return messages.error(401, "ResourceAtUriUnauthorized",

@@ -31,10 +31,12 @@ def now() -> str:
 
 
 def final_message(task_id: str, task_state: str, status: str) -> dict:
-    key = (task_state, status) if (task_state, status) in FINAL_MESSAGES else (task_state, None)
-    message_id, text, severity = FINAL_MESSAGES.get(key, FINAL_MESSAGES[("Exception", None)])
-    if task_state == "Completed" and status == "Critical":
-        message_id, text, severity = FINAL_MESSAGES[("Exception", None)]
+    if task_state == "Completed":
+        # A task that completed with a critical status reads as aborted.
+        key = (task_state, status) if status in ("OK", "Warning") else ("Exception", None)
+    else:
+        key = (task_state, None)
+    message_id, text, severity = FINAL_MESSAGES[key]
     return messages.message(message_id, text.format(id=task_id), severity)
 
 
