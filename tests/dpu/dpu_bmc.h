@@ -41,6 +41,10 @@ inline constexpr Vendor kAsFujitsu{"contoso", 10368, "Oem/Contoso", "ts_fujitsu"
 
 inline void PrintTo(const Vendor &vendor, std::ostream *out) { *out << vendor.tree; }
 
+// Speeds up retries and polls while a request's 60-second wait still leaves
+// 600 ms of real time, enough for a busy machine.
+inline constexpr double kFastClock = 0.01;
+
 // One simulator per tree for the whole program: starting one costs a second.
 inline testing_support::BmcSimulator &simulatorFor(const std::string &tree)
 {

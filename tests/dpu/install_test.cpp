@@ -179,7 +179,7 @@ TEST_F(DpuInstall, FailedStepsStopTheInstallation)
 
 TEST_F(DpuInstall, ImageDpuFollowsTheTaskToCompletion)
 {
-    FastClock fast;
+    FastClock fast(dpu_test::kFastClock);
     for (const Vendor &vendor : {kAsDell, kAsHpe}) {
         SCOPED_TRACE(vendor.vendorId);
         BmcSimulator &bmc = use(vendor);
@@ -193,7 +193,7 @@ TEST_F(DpuInstall, ImageDpuFollowsTheTaskToCompletion)
 
 TEST_F(DpuInstall, ImageDpuEndsWithEightWhenTheTaskFails)
 {
-    FastClock fast;
+    FastClock fast(dpu_test::kFastClock);
     struct Case {
         const char *config;
         const char *logged;
@@ -224,7 +224,7 @@ TEST_F(DpuInstall, ImageDpuEndsWithEightWhenTheTaskFails)
 
 TEST_F(DpuInstall, WaitForTheTaskIsBounded)
 {
-    FastClock fast;
+    FastClock fast(dpu_test::kFastClock);
     BmcSimulator &bmc = use(kAsHpe);
     bmc.configure(R"({"task_reads": 100000})");
     bmc.setResource("/redfish/v1/TaskService/Tasks/7",

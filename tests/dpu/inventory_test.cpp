@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dpu_bmc.h"
 
 using dpu_test::DpuBmcTest;
 using dpu_test::editResource;
+using dpu_test::Vendor;
 using testing_support::BmcSimulator;
 using testing_support::FastClock;
 
@@ -173,7 +175,7 @@ TEST_F(GenericInventory, AwkwardShapesOfRealBmcs)
 
 TEST_F(GenericInventory, MissingLinkedResourcesAreRetriedPerDpuThenTheDpuIsLeftOut)
 {
-    FastClock fast;
+    FastClock fast(dpu_test::kFastClock);
     BmcSimulator &bmc = use(dpu_test::kContoso);
     // dpu0's chassis link leads nowhere; dpu1's PCI device answers on the fourth try.
     editResource(bmc, "/redfish/v1/Systems/dpu0", [](json_t *dpu) {
@@ -193,7 +195,7 @@ TEST_F(GenericInventory, MissingLinkedResourcesAreRetriedPerDpuThenTheDpuIsLeftO
 
 TEST_F(GenericInventory, PciDeviceThatNeverAnswersDropsTheDpu)
 {
-    FastClock fast;
+    FastClock fast(dpu_test::kFastClock);
     BmcSimulator &bmc = use(dpu_test::kContoso);
     bmc.addFault(R"({"method": "GET", "path": "/redfish/v1/Systems/dpu0/PCIDevices/1", "status": 404})");
     auto list = emptyList();
@@ -221,6 +223,132 @@ TEST_F(GenericInventory, FailuresBeforeTheCollectionLeaveTheListUntouched)
     testing_support::ScopedVendorSpec::set(spec->oemPath, nullptr);
     EXPECT_EQ(Quarnlib_GetDPUsInfo(list.get()), 1u);
     EXPECT_TRUE(log.contains("smartNicInvPath is invalid"));
+    EXPECT_EQ(list->count, 9);
+}
+
+struct VendorInventory {
+    Vendor vendor;
+    QuarnStatus status;
+    std::vector<ExpectedDpu> dpus;
+    const char *neverFetched;  // the third DPU
+    const char *logged;
+};
+
+class VendorTreeInventory : public DpuBmcTest, public ::testing::WithParamInterface<VendorInventory> {};
+
+TEST_P(VendorTreeInventory, RecordsMatchTheVendorsTree)
+{
+    FastClock fast(dpu_test::kFastClock);
+    const VendorInventory &expected = GetParam();
+    BmcSimulator &bmc = use(expected.vendor);
+    auto list = emptyList();
+    EXPECT_EQ(Quarnlib_GetDPUsInfo(list.get()), expected.status) << log.joined();
+    ASSERT_EQ(list->count, expected.dpus.size());
+    for (size_t i = 0; i < expected.dpus.size(); ++i) {
+        expectRecord(list->dpus[i], expected.dpus[i]);
+    }
+    if (expected.neverFetched != nullptr) {
+        EXPECT_TRUE(sent(bmc, "GET", expected.neverFetched).empty());
+    }
+    if (expected.logged != nullptr) {
+        EXPECT_TRUE(log.contains(expected.logged)) << log.joined();
+    }
+}
+
+const VendorInventory kVendorInventories[] = {
+    {dpu_test::kHpe, 0,
+     {{"2", "HPE", "DPU Adapter 2P 200G", "DPUH2251X0987", "OK", "OSInstall", "DIDov", "8.0.3-24280767", "Tanvex",
+       "OSServicesReady", "OEM", "0xa2dc", "0x15b3", "0x51", "0x15b3", 2, "0:55:0:0", "",
+       "5b9a2e10-77c2-4f0e-9a51-0c2d33e4f5a6", ""},
+      {"3", "HPE", "DPU Adapter 2P 200G", "DPUH2251X0988", "Warning", "OSInstall", "DIDov 8.0.3", "8.0.3-24280767",
+       "Tanvex", "OSServicesReady", "OEM", "0xa2dc", "0x15b3", "0x51", "0x15b3", 4, "0:151:0:0", "",
+       "5b9a3e10-77c2-4f0e-9a51-0c2d33e4f5a6", ""}},
+     nullptr, nullptr},
+    // Blank-padded serial numbers and PCI ids given as hexadecimal texts.
+    {dpu_test::kLenovo, 0,
+     {{"2", "Lenovo", "DPU Adapter 2P 200G", "DPUL2301X0011      ", "OK", "OSInstall,SecureBoot", "DIDov",
+       "8.0.3-24280767", "Tanvex", "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 1,
+       "0:49:0:0", "", "c3d24e5f-6a7b-11ee-8c90-0242ac120002", ""},
+      {"3", "Lenovo", "DPU Adapter 2P 200G", "DPUL2301X0012", "OK", "OSInstall,SecureBoot", "DIDov",
+       "8.0.3-24280767", "Tanvex", "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 3,
+       "0:97:0:0", "", "c3d34e5f-6a7b-11ee-8c90-0242ac120003", ""}},
+     "/Systems/4", nullptr},
+    // DPU 2 has no chassis link: left out after its retries, DPU 3 takes its place.
+    {dpu_test::kFujitsu, 1,
+     {{"1", "FUJITSU", "DPU Adapter", "DPUF2310X1111", "OK", "OSInstall", "DIDov", "8.0.3-24280767", "Tanvex",
+       "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 2, "0:24:0:0", "",
+       "1f2e3d4c-5b6a-1789-8a9b-0c1d2e3f4a5b", ""},
+      {"3", "FUJITSU", "DPU Adapter", "DPUF2310X3333", "OK", "OSInstall", "DIDov", "8.0.3-24280767", "Tanvex",
+       "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 6, "0:177:0:0", "",
+       "1f2e3d4c-5b6a-3789-8a9b-0c1d2e3f4a5b", ""}},
+     nullptr, "Failed to get chassisPayload after 5 tries, exiting"},
+    // Dell: everything from the DPUConfig object, PCI ids as the BMC writes them.
+    {dpu_test::kDell, 0,
+     {{"DPU.Slot.3-1", "Dell Inc.", "DPU Adapter 2P 200G", "DPUD2245X0123", "OK", "OSInstall,SecureBoot,BootSync",
+       "DIDov", "8.0.3-24280767", "Tanvex", "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x0051", "0x15b3",
+       3, "0000:17:00.0", "0JNDCM1", "4c4c4544-0044-4d10-8031-d1c04f4e4a33", "DPU.Slot.3-1"},
+      {"DPU.Slot.6-1", "Dell Inc.", "DPU Adapter 2P 200G", "DPUD2245X0567", "OK", "OSInstall,SecureBoot,BootSync",
+       "DIDov", "8.0.2-23305546", "Tanvex", "OSServicesReady", "OSRunning", "A2DC", "0x15b3", "0x0051", "0x15b3", 6,
+       "0000:ca:00.0", "0JNDCM2", "4c4c4544-0044-4d10-8031-d2c04f4e4a33", "DPU.Slot.6-1"}},
+     nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachVendor, VendorTreeInventory, ::testing::ValuesIn(kVendorInventories),
+                         [](const auto &info) { return std::string(info.param.vendor.tree); });
+
+class DellInventory : public DpuBmcTest {};
+
+TEST_F(DellInventory, SlotIsADecimalTextKeptToEightBits)
+{
+    struct Case {
+        const char *slot;  // JSON, or nullptr for no "Slot" at all
+        int expected;
+    } const cases[] = {
+        {R"("3")", 3}, {R"("300")", 44}, {R"("abc")", 0}, {R"("  7 riser")", 7}, {R"("-1")", 255}, {nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.slot ? c.slot : "(none)");
+        BmcSimulator &bmc = use(dpu_test::kDell);
+        dpu_test::editResource(bmc, "/redfish/v1/Systems/DPU.Slot.6-1", [&](json_t *dpu) {
+            json_t *config = json_object_get(json_object_get(json_object_get(dpu, "Oem"), "Dell"), "DPUConfig");
+            if (c.slot != nullptr) {
+                json_object_set_new(config, "Slot", json_loads(c.slot, JSON_DECODE_ANY, nullptr));
+            } else {
+                json_object_del(config, "Slot");
+            }
+        });
+        auto list = emptyList();
+        ASSERT_EQ(Quarnlib_GetDPUsInfo(list.get()), 0u) << log.joined();
+        ASSERT_EQ(list->count, 2);
+        EXPECT_EQ(list->dpus[0].slot, 3);
+        EXPECT_EQ(list->dpus[1].slot, c.expected);
+    }
+}
+
+TEST_F(DellInventory, TheDpuConfigObjectAloneMakesADpu)
+{
+    BmcSimulator &bmc = use(dpu_test::kDell);
+    dpu_test::editResource(bmc, "/redfish/v1/Systems/DPU.Slot.3-1", [](json_t *dpu) {
+        json_object_del(json_object_get(json_object_get(dpu, "Oem"), "Dell"), "DPUConfig");
+    });
+    dpu_test::editResource(bmc, "/redfish/v1/Systems/DPU.Slot.6-1", [](json_t *dpu) {
+        json_object_set_new(dpu, "SystemType", json_string("Physical"));
+    });
+    auto list = emptyList();
+    ASSERT_EQ(Quarnlib_GetDPUsInfo(list.get()), 0u);
+    ASSERT_EQ(list->count, 1);
+    EXPECT_STREQ(list->dpus[0].id, "DPU.Slot.6-1");
+}
+
+TEST_F(DellInventory, FailuresBeforeTheCollection)
+{
+    BmcSimulator &bmc = use(dpu_test::kDell);
+    EXPECT_EQ(Quarnlib_RedfishGetAllDPUsInfoDell(nullptr), 5u);
+    auto list = emptyList();
+    list->count = 9;
+    bmc.addFault(R"({"method": "GET", "path": "/redfish/v1/Systems", "status": 500})");
+    EXPECT_EQ(Quarnlib_GetDPUsInfo(list.get()), 17u);
+    EXPECT_TRUE(log.contains("Failed to get DPU Inventory from BMC. Error: Failed to send GET command to BMC"));
     EXPECT_EQ(list->count, 9);
 }
 
