@@ -14,8 +14,7 @@ namespace status = quarn::status;
 QuarnStatus Quarnlib_IsDpuInCSPMode(const char * /*dpuId*/, bool *inCspMode)
 {
     if (inCspMode == nullptr) {
-        QUARN_LOG("Invalid input parameters");
-        return status::kInvalidInput;
+        return quarn::dpu::missingArgument();
     }
     *inCspMode = false;
     return status::kSuccess;
@@ -26,8 +25,11 @@ QuarnStatus Quarnlib_GetDpuUefiSecBoot(const char *dpuId, bool *enabled)
     if (!currentVendor().secureBootReadable) {
         return status::kNotSupported;
     }
+    if (enabled == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
     const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, "/SecureBoot/SecureBootEnable");
-    if (!path || enabled == nullptr) {
+    if (!path) {
         return status::kInvalidInput;
     }
     const QuarnStatus result = Quarnlib_RedfishGetValueBoolean(path->c_str(), enabled);
@@ -48,7 +50,10 @@ QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState,
         QUARN_LOG("Getting OemLastState is not supported on Dell");
         return status::kNotSupported;
     }
-    if (!quarn::dpu::systemPath(dpuId) || lastState == nullptr || oemLastState == nullptr) {
+    if (lastState == nullptr || oemLastState == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
+    if (!quarn::dpu::systemPath(dpuId)) {
         return status::kInvalidInput;
     }
     char lastText[64] = {};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/status_codes.h"
 
 namespace quarn::dpu {
 namespace {
@@ -38,6 +39,12 @@ bool validTaskId(const char *taskId)
     }
     QUARN_LOG("Invalid task id: empty, too long, or containing '/', '[' or ']'");
     return false;
+}
+
+QuarnStatus missingArgument()
+{
+    QUARN_LOG("Invalid input parameters: a required argument is NULL");
+    return status::kInvalidInput;
 }
 
 }  // namespace quarn::dpu

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "zezodovo.h"
+
 namespace quarn::dpu {
 
 // Longest path built from a DPU id.
@@ -20,5 +22,8 @@ std::optional<std::string> systemPath(const char *dpuId, std::string_view suffix
 
 // The same rules for a task id, which must also fit its buffer (logged).
 bool validTaskId(const char *taskId);
+
+// A required argument that is NULL: logged, and 5.
+QuarnStatus missingArgument();
 
 }  // namespace quarn::dpu

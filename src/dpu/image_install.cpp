@@ -27,8 +27,7 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
                                      char *taskId)
 {
     if (source == nullptr || source->imageUri == nullptr || taskId == nullptr) {
-        QUARN_LOG("Invalid input parameters");
-        return status::kInvalidInput;
+        return quarn::dpu::missingArgument();
     }
     if (source->protocol != nullptr) {
         QUARN_LOG("Supports only HTTP, %d protocol not supported\n", static_cast<int>(*source->protocol));
@@ -78,9 +77,14 @@ QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t i
 {
     const DpuImageSource source = {nullptr, imageUri, nullptr, nullptr, 0};
     char taskId[64] = {};
-    QuarnStatus result = Quarnlib_InstallDpuImage(dpuId, &source, installTimeoutMinutes, taskId);
+    const QuarnStatus result = Quarnlib_InstallDpuImage(dpuId, &source, installTimeoutMinutes, taskId);
     if (result != status::kSuccess) {
         return result;
+    }
+    // Accepted without a task: the installation may run, but cannot be followed.
+    if (taskId[0] == '\0') {
+        QUARN_LOG("SimpleUpdate() started no task to follow");
+        return status::kInvalidTaskId;
     }
     return quarn::dpu::awaitInstallTask(dpuId, taskId, quarn::dpu::kInstallMaxPolls);
 }

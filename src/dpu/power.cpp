@@ -23,9 +23,11 @@ constexpr size_t kTaskIdSize = 64;
 
 QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
 {
+    if (taskId == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
     const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, kResetAction);
-    if (!path || taskId == nullptr) {
-        QUARN_LOG("Invalid input parameters");
+    if (!path) {
         return status::kInvalidInput;
     }
     const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kGracefulShutdownBody, taskId);

@@ -87,7 +87,10 @@ QuarnStatus shutdownByTask(const char *dpuId, const char *taskId, int32_t *shutd
 QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId, int32_t *taskStatus,
                                       int32_t *taskState, char *message)
 {
-    if (!quarn::dpu::validTaskId(taskId) || taskStatus == nullptr || taskState == nullptr) {
+    if (taskStatus == nullptr || taskState == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
+    if (!quarn::dpu::validTaskId(taskId)) {
         return status::kInvalidInput;
     }
     char statusText[64] = {};
@@ -111,8 +114,10 @@ QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId
 QuarnStatus Quarnlib_GetDpuShutdownStatus(const char *dpuId, const char *taskId, int32_t *shutdownState,
                                           char *message)
 {
-    if (!quarn::dpu::systemPath(dpuId) || !quarn::dpu::validTaskId(taskId) || shutdownState == nullptr ||
-        message == nullptr) {
+    if (shutdownState == nullptr || message == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
+    if (!quarn::dpu::systemPath(dpuId) || !quarn::dpu::validTaskId(taskId)) {
         return status::kInvalidInput;
     }
     if (std::strcmp(taskId, QUARN_INTERNAL_TASK_ID) == 0) {

@@ -222,6 +222,17 @@ TEST_F(DpuInstall, ImageDpuEndsWithEightWhenTheTaskFails)
     EXPECT_EQ(sent(bmc, "GET", "/TaskService/Tasks/7").size(), 1u);
 }
 
+TEST_F(DpuInstall, AnUpdateAcceptedWithoutATaskCannotBeFollowed)
+{
+    use(kAsHpe).configure(R"({"action_answer": 204})");
+    char taskId[64] = {};
+    const DpuImageSource source = {nullptr, kImage, nullptr, nullptr, 0};
+    EXPECT_EQ(Quarnlib_InstallDpuImage("dpu0", &source, 45, taskId), 0u) << log.joined();
+    EXPECT_STREQ(taskId, "");
+    EXPECT_EQ(Quarnlib_ImageDpu("dpu0", kImage, 45), 6u);
+    EXPECT_TRUE(log.contains("SimpleUpdate() started no task to follow")) << log.joined();
+}
+
 TEST_F(DpuInstall, WaitForTheTaskIsBounded)
 {
     FastClock fast(dpu_test::kFastClock);
