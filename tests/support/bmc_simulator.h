@@ -31,6 +31,8 @@ struct RecordedRequest {
 class BmcSimulator {
 public:
     // Starts python3 bmcsim.py and waits (up to 20 s) for it to listen; throws on failure.
+    // The simulator is told to stop when the creating thread ends, so create it on a
+    // thread that outlives it (gtest's main thread does).
     explicit BmcSimulator(SimulatorOptions options = {});
     ~BmcSimulator();  // SIGTERM, then waits for the process
     BmcSimulator(const BmcSimulator &) = delete;
