@@ -1,0 +1,95 @@
+// Single accounts on the BMC: add, re-key, delete, and make one exist with a
+// given password. Requests run with vendorSpec's current credentials.
+#include <string>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "cred/accounts_bodies.h"
+#include "cred/accounts_paths.h"
+#include "zezodovo.h"
+
+namespace {
+
+constexpr uint32_t kLenovo = 19046;
+constexpr uint32_t kFujitsu = 10368;
+constexpr size_t kAccountIdSize = 64;
+
+uint32_t currentVendor() { return vendorSpec != nullptr ? vendorSpec->vendorId : 0; }
+
+}  // namespace
+
+QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
+{
+    auto body = quarn::accounts::accountCreationBody(userName, password, currentVendor() == kLenovo);
+    const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(quarn::accounts::kAccountsPath, body->c_str(), nullptr)
+                                    : quarn::status::kPostSendFailed;
+    if (body) {
+        quarn::accounts::wipe(*body);
+    }
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to POST Permanent Account Creation Task. Error: %s", quarn::status::text(status));
+    }
+    return status;
+}
+
+QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
+{
+    const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
+    const QuarnStatus status = path.sendable ? Quarnlib_RedfishPatch(path.text.c_str(), "Password", password)
+                                             : quarn::status::kPatchSendFailed;
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to PATCH update password at %s. Error: %s", path.text.c_str(), quarn::status::text(status));
+    }
+    return status;
+}
+
+QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
+{
+    char accountId[kAccountIdSize] = {};
+    QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
+    if (status == quarn::status::kAccountNotPresent) {
+        QUARN_LOG("Failed to GET Account Id, account does not exist: %s \n", userName != nullptr ? userName : "");
+        return status;
+    }
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to GET Account Id. Error: %s", quarn::status::text(status));
+        return status;
+    }
+    const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
+    status = path.sendable ? Quarnlib_RedfishDeleteAsync(path.text.c_str(), nullptr)
+                           : quarn::status::kDeleteSendFailed;
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to DELETE account with id: %s. Error: %s", path.text.c_str(), quarn::status::text(status));
+    }
+    return status;
+}
+
+QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password)
+{
+    const char *shownName = userName != nullptr ? userName : "";
+    char accountId[kAccountIdSize] = {};
+    const QuarnStatus lookup = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
+    if (lookup != quarn::status::kSuccess && lookup != quarn::status::kAccountNotPresent) {
+        QUARN_LOG("Failed to GET Account Id. Error: %s", quarn::status::text(lookup));
+        return lookup;
+    }
+    // Fujitsu BMCs do not take a new password for an existing account: it is made anew.
+    if (lookup == quarn::status::kSuccess && currentVendor() != kFujitsu) {
+        const QuarnStatus status = Quarnlib_BMCUpdateAccount(accountId, password);
+        if (status != quarn::status::kSuccess) {
+            QUARN_LOG("Failed to update password for user: %s. Error: %s", shownName, quarn::status::text(status));
+        }
+        return status;
+    }
+    if (lookup == quarn::status::kSuccess) {
+        if (const QuarnStatus status = Quarnlib_BMCDeleteAccount(userName); status != quarn::status::kSuccess) {
+            QUARN_LOG("Failed to delete account: %s \n", shownName);
+            return status;
+        }
+    }
+    const QuarnStatus status = Quarnlib_BMCAddAccount(userName, password);
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to add account for user: %s. Error: %s", shownName, quarn::status::text(status));
+    }
+    return status;
+}

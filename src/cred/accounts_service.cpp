@@ -1,0 +1,185 @@
+// The library's own administrator account on Lenovo and Fujitsu BMCs: reuse
+// the password kept in the key cache while the BMC accepts it, else create or
+// re-key the account through a temporary IPMI bootstrap account.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "cred/key_cache.h"
+#include "zezodovo.h"
+
+namespace {
+
+constexpr char kServiceUser[] = "tvx-nimbrel-rf";
+// The stored value is the password NUL-padded to exactly this many bytes.
+constexpr uint32_t kStoredPasswordSize = 64;
+constexpr size_t kBootstrapFieldSize = 64;
+constexpr int kSetupAttempts = 10;
+constexpr auto kRetryPause = std::chrono::seconds(5);
+
+// A local secret, wiped whatever way the scope is left.
+template <size_t Size>
+struct SecretBuffer {
+    char bytes[Size] = {};
+    SecretBuffer() = default;
+    SecretBuffer(const SecretBuffer &) = delete;
+    SecretBuffer &operator=(const SecretBuffer &) = delete;
+    ~SecretBuffer() { explicit_bzero(bytes, Size); }
+};
+
+void wipeAndFree(char *secret)
+{
+    if (secret != nullptr) {
+        explicit_bzero(secret, std::strlen(secret));
+        std::free(secret);
+    }
+}
+
+// Passwords are secrets: the old copy is wiped before it is released.
+void clearCredentials()
+{
+    if (vendorSpec == nullptr) {
+        return;
+    }
+    quarn::releaseOwned(vendorSpec->userName);
+    wipeAndFree(vendorSpec->password);
+    vendorSpec->password = nullptr;
+}
+
+// Copies of the credentials into the record; false when there is no record or memory.
+bool storeCredentials(const char *userName, const char *password)
+{
+    if (vendorSpec == nullptr) {
+        return false;
+    }
+    clearCredentials();
+    return quarn::replaceOwned(vendorSpec->userName, userName) && quarn::replaceOwned(vendorSpec->password, password);
+}
+
+// After the bootstrap account was accepted, every failure ends here.
+QuarnStatus abandonSetup(const char *bootstrapUser)
+{
+    if (Quarnlib_BMCDeleteAccount(bootstrapUser) != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to delete account: %s \n", bootstrapUser);
+    }
+    clearCredentials();
+    return quarn::status::kFailed;
+}
+
+// One pass: a new password, the account made to carry it, and a login with it.
+// Abandon: a failure that another pass would not mend.
+enum class Attempt { Accepted, Refused, Abandon };
+
+Attempt tryServicePassword()
+{
+    char *generated = nullptr;
+    if (const QuarnStatus status = Quarnlib_BMCGetPassword(&generated); status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to generate password for BMC account: %s\n", quarn::status::text(status));
+        return Attempt::Abandon;
+    }
+    SecretBuffer<kStoredPasswordSize + 1> password;
+    quarn::copyBounded(password.bytes, sizeof password.bytes, generated);
+    wipeAndFree(generated);
+
+    if (const QuarnStatus status = Quarnlib_BMCCreatePermAccount(kServiceUser, password.bytes);
+        status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to add account/update password for Tanvexaccount: %s\n", quarn::status::text(status));
+        return Attempt::Abandon;
+    }
+    clearCredentials();
+    return Quarnlib_ValidateRFCredentials(kServiceUser, password.bytes) == quarn::status::kSuccess ? Attempt::Accepted
+                                                                                                   : Attempt::Refused;
+}
+
+}  // namespace
+
+QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *password)
+{
+    if (storeCredentials(userName, password) && Quarnlib_Validate_Redfish_Credentials()) {
+        return quarn::status::kSuccess;
+    }
+    QUARN_LOG("Failed to validate account credentials\n");
+    clearCredentials();
+    return quarn::status::kAuthFailed;
+}
+
+QuarnStatus Quarnlib_SetupTanvexAccount(void)
+{
+    SecretBuffer<kBootstrapFieldSize> bootstrapUser;
+    SecretBuffer<kBootstrapFieldSize> bootstrapPassword;
+    if (const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(bootstrapUser.bytes, bootstrapPassword.bytes);
+        status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to create IPMI bootstrap account: %s \n", quarn::status::text(status));
+        return status;
+    }
+    if (const QuarnStatus status = Quarnlib_ValidateRFCredentials(bootstrapUser.bytes, bootstrapPassword.bytes);
+        status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to validate bootstrap account credentials: %s\n", quarn::status::text(status));
+        return quarn::status::kAuthFailed;
+    }
+    // From here on requests run as the bootstrap account until the service account proves itself.
+    for (int attempt = 1;; ++attempt) {
+        const Attempt outcome = tryServicePassword();
+        if (outcome == Attempt::Abandon) {
+            return abandonSetup(bootstrapUser.bytes);
+        }
+        if (outcome == Attempt::Accepted) {
+            break;
+        }
+        storeCredentials(bootstrapUser.bytes, bootstrapPassword.bytes);
+        quarn::clock::sleepFor(kRetryPause);
+        if (attempt == kSetupAttempts) {
+            QUARN_LOG("Failed to get BMC Tanvex account credentials after %d tries, exiting\n", kSetupAttempts);
+            return abandonSetup(bootstrapUser.bytes);
+        }
+    }
+    if (Quarnlib_BMCDeleteAccount(bootstrapUser.bytes) != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to delete account: %s \n", bootstrapUser.bytes);
+        clearCredentials();
+        return quarn::status::kFailed;
+    }
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void)
+{
+    char *stored = nullptr;
+    uint32_t storedLength = 0;
+    if (Quarnlib_BMCKeyCacheGetPassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, &stored,
+                                        &storedLength) == quarn::status::kSuccess) {
+        if (storedLength != kStoredPasswordSize) {
+            QUARN_LOG("Expected and retrieved password lengths don't match.");
+            wipeAndFree(stored);
+        } else {
+            const QuarnStatus status = Quarnlib_ValidateRFCredentials(kServiceUser, stored);
+            wipeAndFree(stored);
+            if (status == quarn::status::kSuccess) {
+                return status;
+            }
+            QUARN_LOG("Failed to validate key cache credentials");
+        }
+    }
+    if (const QuarnStatus status = Quarnlib_BMCKeyCacheRemovePassword(quarn::keycache::kServicePasswordKey);
+        status != quarn::status::kSuccess && status != quarn::status::kNotFound) {
+        QUARN_LOG("Failed to remove password from key cache: %s\n", quarn::status::text(status));
+        return status;
+    }
+    if (const QuarnStatus status = Quarnlib_SetupTanvexAccount(); status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to setup Tanvex BMC account: %s\n", quarn::status::text(status));
+        return status;
+    }
+    SecretBuffer<kStoredPasswordSize> value;
+    std::memcpy(value.bytes, vendorSpec->password, strnlen(vendorSpec->password, kStoredPasswordSize));
+    if (const QuarnStatus status =
+            Quarnlib_BMCKeyCacheStorePassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, value.bytes);
+        status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to store password in key cache: %s\n", quarn::status::text(status));
+        clearCredentials();
+        return status;
+    }
+    return quarn::status::kSuccess;
+}
