@@ -7,6 +7,9 @@
  * Settings of the stand-in (never read by the library that uses it):
  *   KOVSYS_HOST_JSON  path of the simulated host's description; without it
  *                     the KIX tree is empty. Read again on every KIX call.
+ * The key cache is a keyring "kovsys:keycache" found in, or added to, the
+ * caller's session keyring; a process that joins a session keyring of its
+ * own gets a key cache of its own.
  */
 #ifndef KOVSYS_H
 #define KOVSYS_H

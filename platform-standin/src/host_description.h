@@ -4,6 +4,7 @@
 #include <jansson.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "kovsys.h"
@@ -21,6 +22,18 @@ TVK_ReturnStatus loadHostDescription(JsonPtr &root);
 
 // A value written as {"status": N} stands for a kernel failure N at that place.
 TVK_ReturnStatus injectedFailure(const json_t *value);
+
+// Runs a C entry point's body; running out of memory becomes a status, as no
+// exception may leave the library.
+template <class Body>
+TVK_ReturnStatus noThrow(Body body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return TVK_NO_MEMORY;
+    }
+}
 
 // The element of an array of objects whose "name" is name, or NULL.
 json_t *findNamed(const json_t *array, const std::string &name);

@@ -204,27 +204,24 @@ TVK_ReturnStatus KIX_GetInstanceListAlloc(KIX_NodeId node, KIX_ParamList *instan
     if (list == nullptr) {
         return TVK_BAD_PARAM;
     }
-    const Resolved found = resolve(node, instance, true);
-    json_t *array = found.value;
-    if (found.status != TVK_OK) {
-        return found.status;
-    }
-    if (!json_is_array(array)) {
-        return TVK_BAD_DESCRIPTION;
-    }
-    try {
+    return noThrow([&] {
+        const Resolved found = resolve(node, instance, true);
+        if (found.status != TVK_OK) {
+            return found.status;
+        }
+        if (!json_is_array(found.value)) {
+            return TVK_BAD_DESCRIPTION;
+        }
         auto names = std::make_unique<KIX_ParamList>();
-        names->capacity = json_array_size(array);
+        names->capacity = json_array_size(found.value);
         size_t index;
         json_t *element;
-        json_array_foreach(array, index, element) {
+        json_array_foreach(found.value, index, element) {
             names->entries.push_back(entryOf(element));
         }
         *list = names.release();
-    } catch (const std::bad_alloc &) {
-        return TVK_NO_MEMORY;
-    }
-    return TVK_OK;
+        return TVK_OK;
+    });
 }
 
 TVK_ReturnStatus KIX_Get(KIX_NodeId node, KIX_ParamList *instance, void *buffer, uint32_t size)
@@ -233,11 +230,13 @@ TVK_ReturnStatus KIX_Get(KIX_NodeId node, KIX_ParamList *instance, void *buffer,
     if (buffer == nullptr) {
         return TVK_BAD_PARAM;
     }
-    const Resolved found = resolve(node, instance, false);
-    if (found.status != TVK_OK) {
-        return found.status;
-    }
-    return found.node->encode(found.value, Bytes(static_cast<uint8_t *>(buffer), size));
+    return noThrow([&] {
+        const Resolved found = resolve(node, instance, false);
+        if (found.status != TVK_OK) {
+            return found.status;
+        }
+        return found.node->encode(found.value, Bytes(static_cast<uint8_t *>(buffer), size));
+    });
 }
 
 }  // extern "C"

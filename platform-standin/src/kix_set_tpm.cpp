@@ -89,5 +89,5 @@ extern "C" TVK_ReturnStatus KIX_Set(KIX_NodeId node, KIX_ParamList *instance, KI
     if (node != KIX_NODE_ID_TPM_DRIVER) {
         return TVK_NOT_SUPPORTED;
     }
-    return kovsys::readNvIndex(instance, input, static_cast<uint8_t *>(buffer), size);
+    return kovsys::noThrow([&] { return kovsys::readNvIndex(instance, input, static_cast<uint8_t *>(buffer), size); });
 }

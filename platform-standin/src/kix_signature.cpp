@@ -11,15 +11,9 @@ const char kOwnBuildDate[] = __DATE__ " " __TIME__;
 // The pointer handed out must outlive the call; the description does not.
 thread_local std::string configuredOwnBuildDate;
 
-}  // namespace
-
-extern "C" TVK_ReturnStatus KIX_CheckSig(char *buffer, int size, const char **myBuildDate)
+TVK_ReturnStatus checkSignature(char *buffer, int size, const char **myBuildDate)
 {
     using namespace kovsys;
-    if (buffer == nullptr || size <= 0 || myBuildDate == nullptr) {
-        return TVK_BAD_PARAM;
-    }
-    *myBuildDate = kOwnBuildDate;
     JsonPtr root;
     TVK_ReturnStatus status = loadHostDescription(root);
     const json_t *signature = json_object_get(root.get(), "signature");
@@ -34,4 +28,15 @@ extern "C" TVK_ReturnStatus KIX_CheckSig(char *buffer, int size, const char **my
         *myBuildDate = configuredOwnBuildDate.c_str();
     }
     return status == TVK_OK ? TVK_SIGNATURE_MISMATCH : status;
+}
+
+}  // namespace
+
+extern "C" TVK_ReturnStatus KIX_CheckSig(char *buffer, int size, const char **myBuildDate)
+{
+    if (buffer == nullptr || size <= 0 || myBuildDate == nullptr) {
+        return TVK_BAD_PARAM;
+    }
+    *myBuildDate = kOwnBuildDate;
+    return kovsys::noThrow([&] { return checkSignature(buffer, size, myBuildDate); });
 }

@@ -46,7 +46,7 @@ QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
         QUARN_LOG("Failed to get list of pNics: %s", text(outcome.status));
         break;
     case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add pNic %s to param list: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to to add pNic %s to param list: %s", outcome.name, text(outcome.status));
         break;
     case Kind::ProbeFailed:
         QUARN_LOG("Failed to check CAP_BMC_NIC for pNic %d: %s", static_cast<int>(outcome.index),
@@ -76,10 +76,10 @@ QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName
         QUARN_LOG("Failed to get list of vSwitches: %s", text(outcome.status));
         break;
     case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add vswitch name %s to param list: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to to add vswitch name %s to param list: %s", outcome.name, text(outcome.status));
         break;
     case Kind::ProbeFailed:
-        QUARN_LOG("Failed to get list of uplinks of vswitch %s: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to get list of uplinks of vswitch %s: %s", outcome.name, text(outcome.status));
         break;
     }
     return quarn::status::kFailed;
@@ -111,10 +111,10 @@ QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
         QUARN_LOG("Failed to get list of tvk NICs: %s", text(outcome.status));
         break;
     case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add tvk NIC name %s to param list: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to to add tvk NIC name %s to param list: %s", outcome.name, text(outcome.status));
         break;
     case Kind::ProbeFailed:
-        QUARN_LOG("Failed to get list of uplinks of tvk NIC %s: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to get list of uplinks of tvk NIC %s: %s", outcome.name, text(outcome.status));
         break;
     }
     return quarn::status::kFailed;

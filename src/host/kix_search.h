@@ -1,12 +1,12 @@
 // The one search over a KIX list node: the first instance, in the kernel's
 // order, that passes a test wins. Callers log from the outcome, so each
-// message carries the exported function's own name.
+// message carries the exported function's own name. Nothing here allocates
+// beyond the platform's lists, so nothing throws.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
+#include "core/text.h"
 #include "host/kix.h"
 #include "zezodovo.h"
 
@@ -20,24 +20,52 @@ struct Probe {
 
 struct SearchOutcome {
     enum class Kind { Found, NotFound, ListFailed, AppendFailed, ProbeFailed } kind;
-    std::string name;         // the winner, or the candidate the search stopped at
-    uint32_t index = 0;       // that candidate's position in the enumeration
+    char name[256] = {};  // the winner, or the candidate the search stopped at (cut to fit)
+    uint32_t index = 0;   // that candidate's position in the enumeration
     TVK_ReturnStatus status = TVK_OK;
 };
 
 // Enumerates listNode under the instance path, then, for each non-null entry,
-// appends its name to the path, runs probe with the extended path and removes
-// the name again. The path is left as it was given.
-SearchOutcome findFirst(KIX_NodeId listNode, KIX_ParamList *instance,
-                        const std::function<Probe(KIX_ParamList *instance)> &probe);
+// appends its name to the path, runs probe(path) and removes the name again.
+// The path is left as it was given.
+template <class ProbeFunction>
+SearchOutcome findFirst(KIX_NodeId listNode, KIX_ParamList *instance, ProbeFunction probe)
+{
+    SearchOutcome outcome{SearchOutcome::Kind::NotFound};
+    KIX_ParamList *rawCandidates = nullptr;
+    outcome.status = KIX_GetInstanceListAlloc(listNode, instance, &rawCandidates);
+    const ParamList candidates(rawCandidates);
+    if (outcome.status != TVK_OK) {
+        outcome.kind = SearchOutcome::Kind::ListFailed;
+        return outcome;
+    }
+    const int32_t count = KIX_ParamListUsedCount(candidates.get());
+    for (int32_t i = 0; i < count; ++i) {
+        const char *name = KIX_ParamGetString(KIX_ParamListGetParam(candidates.get(), static_cast<uint32_t>(i)));
+        if (name == nullptr) {
+            continue;
+        }
+        outcome.index = static_cast<uint32_t>(i);
+        copyBounded(outcome.name, sizeof outcome.name, name);
+        if (outcome.status = KIX_ParamListAddString(instance, name); outcome.status != TVK_OK) {
+            outcome.kind = SearchOutcome::Kind::AppendFailed;
+            return outcome;
+        }
+        const Probe result = probe(instance);
+        KIX_ParamListRemoveLastParam(instance);
+        if (result.verdict != Probe::Verdict::Rejected) {
+            outcome.kind = result.verdict == Probe::Verdict::Qualifies ? SearchOutcome::Kind::Found
+                                                                       : SearchOutcome::Kind::ProbeFailed;
+            outcome.status = result.status;
+            return outcome;
+        }
+    }
+    return SearchOutcome{SearchOutcome::Kind::NotFound};
+}
 
 // Probe: the sub-list uplinksNode under the path holds an entry equal to uplink
 // (byte for byte). Failed when the sub-list cannot be enumerated.
 Probe hasUplink(KIX_NodeId uplinksNode, KIX_ParamList *instance, const char *uplink);
-
-}  // namespace quarn::kix
-
-namespace quarn::kix {
 
 // What the searches and the reads that build on them do first: the signature
 // check, then an instance path of the given capacity. Logs for `function` and

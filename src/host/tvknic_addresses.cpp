@@ -101,10 +101,10 @@ QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Add
         QUARN_LOG("Failed to get list of ipv6 addr for %s: %s", tvknicName, text(outcome.status));
         break;
     case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add ipv6  %s to param list: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to to add ipv6  %s to param list: %s", outcome.name, text(outcome.status));
         break;
     case Kind::ProbeFailed:
-        QUARN_LOG("Failed to get summary of ipv6 addr %s: %s", outcome.name.c_str(), text(outcome.status));
+        QUARN_LOG("Failed to get summary of ipv6 addr %s: %s", outcome.name, text(outcome.status));
         break;
     }
     return quarn::status::kFailed;
