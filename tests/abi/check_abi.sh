@@ -33,11 +33,13 @@ g++ -std=c++17 -Wall -Wextra -Werror -I"$source_dir/include" -fsyntax-only "$wor
 echo "an installed copy serves a C program through pkg-config"
 # Installed without sanitizers, as a user would get it.
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" >/dev/null
-cmake --build "$work/build" --target zezodovo -j2 >/dev/null
+cmake --build "$work/build" --target zezodovo kovsys -j2 >/dev/null
 cmake --install "$work/build" --component library >/dev/null
 export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig:$work/prefix/lib/x86_64-linux-gnu/pkgconfig"
+libdir=$(pkg-config --variable=libdir zezodovo)
+# The platform library the installed copy needs sits beside it, outside the default search path.
+export LD_LIBRARY_PATH="$libdir"
 # shellcheck disable=SC2046
 gcc -std=c11 -Wall -Werror "$caller" -o "$work/caller" $(pkg-config --cflags --libs zezodovo)
-libdir=$(pkg-config --variable=libdir zezodovo)
-LD_LIBRARY_PATH="$libdir" "$work/caller"
+"$work/caller"
 echo "ok"
