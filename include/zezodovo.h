@@ -488,7 +488,8 @@ QUARN_EXPORT QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuIm
                                                   uint8_t installTimeoutMinutes, char *taskId);
 
 /* Installs the image over HTTP without image-server credentials and waits for
- * the task: 0 when it completed OK, 8 when it failed or did not end in time. */
+ * the task (polled every 15 seconds, for at most two hours): 0 when it completed
+ * OK, 8 when it failed or did not end in time, 6 when the BMC started no task. */
 QUARN_EXPORT QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t installTimeoutMinutes);
 
 /* ---- Host platform: BMC network path (KIX) -------------------------------- */
