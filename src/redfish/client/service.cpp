@@ -33,12 +33,13 @@ void Service::submit(std::function<void()> request)
     }
     worker_.post([this, request = std::move(request)] {
         request();
-        {
-            std::lock_guard lock(pendingMutex_);
-            --pending_;
-        }
-        pendingDone_.notify_all();
+        // The creator holds its reference until no request is pending, so this
+        // release is never the last: the service (and the worker thread) end on
+        // the creator's thread, where the thread can be joined.
         release();
+        std::lock_guard lock(pendingMutex_);
+        --pending_;
+        pendingDone_.notify_all();
     });
 }
 
