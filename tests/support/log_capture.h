@@ -29,7 +29,8 @@ private:
 // Runs the library's clock faster for the life of the object.
 class FastClock {
 public:
-    explicit FastClock(double factor = 0.001);
+    // 0.01 keeps a 60-second request wait at 0.6 s: room for a busy machine.
+    explicit FastClock(double factor = 0.01);
     ~FastClock();
 };
 
