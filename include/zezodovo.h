@@ -640,6 +640,46 @@ QUARN_EXPORT QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address);
 /* "https://[<ipv6>]" into a 256-byte buffer; 1 for an empty address. */
 QUARN_EXPORT QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Hpe(char *serverUrl, const char *ipv6Address);
 
+/* ---- Vendor adapters ------------------------------------------------------------ */
+
+/*
+ * Each initialisation fills vendorSpec's serverUrl (host side only), oemPath and
+ * credentials and checks them with a Redfish read (not HPE's DPU side); on failure
+ * every field it wrote is NULL again. Host side: run by Quarnlib_Init_x86 once
+ * vendorId is known. DPU side: the caller has pointed vendorSpec at its zero-filled
+ * record holding serverUrl; the initialisation sets vendorId. Retries pause 5 s.
+ */
+
+/* Dell host: the IPMI bootstrap account; 12 when Redfish refuses it (bootstrapping is then switched off). */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_x86_Dell(void);
+/* HPE host: https://16.1.15.1 with the TPM's credential record; 12 when Redfish refuses it. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_x86_HPE(void);
+/* Lenovo host: the service account; 12 when it cannot be set up. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_x86_Lenovo(void);
+/* Fujitsu host: bootstrapping switched on (and left on), then the service account; 12 when it cannot be set up. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_x86_Fujitsu(void);
+/* Dell DPU: an OAuth bearer token for the DPU's serial number and shared secret; 12 attempts. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_DPU_Dell(void);
+/* HPE DPU: the key cache's credential record, stored without a Redfish check; 12 attempts. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_DPU_HPE(void);
+/* Lenovo DPU: serial number and shared secret, then a session token (tokenType 2), else those two alone. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_DPU_Lenovo(void);
+/* Fujitsu DPU: serial number and shared secret, checked once. */
+QUARN_EXPORT QuarnStatus Quarnlib_Init_DPU_Fujitsu(void);
+
+/* Dell: bootstrapping on, then a bootstrap account into two zero-filled 64-byte buffers (secrets); 32 after 12 refusals. */
+QUARN_EXPORT QuarnStatus Quarnlib_Dell_Generate_Credentials(char *userName, char *password);
+/* Dell DPU: an OAuth token from <serverUrl>/oauth/token into 2048 bytes (a secret); 5 requests, TLS not verified. */
+QUARN_EXPORT QuarnStatus Quarnlib_OAuthDellTokenGen(const char *clientSecret, const char *clientId, char *token);
+/* HPE host: the TPM's credential record: user name into >= 33 bytes, password into >= 40 bytes (a secret). */
+QUARN_EXPORT QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password);
+/* HPE DPU: the key cache's credential record into 71 bytes (a secret, not terminated); 1 when absent or not 71 bytes. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuGetTPMToken_HPE(char *record);
+/* Lenovo: opens a Redfish session; its Id into 64 bytes, its token into 2048 bytes (a secret). */
+QUARN_EXPORT QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, char *sessionId, char *token);
+/* Lenovo: PATCHes the account service's minimum interval between password changes, in hours. */
+QUARN_EXPORT QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours);
+
 /* ---- Library lifecycle (host side) -------------------------------------------- */
 
 /*

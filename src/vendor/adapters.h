@@ -1,0 +1,95 @@
+// What differs between the vendors' initialisations: one row per vendor, and
+// a small function where the way credentials are obtained truly differs.
+#pragma once
+
+#include <cstdint>
+
+#include "vendor/provisional_fields.h"
+#include "vendor/retry.h"
+#include "vendor/secret_buffer.h"
+#include "zezodovo.h"
+
+namespace quarn::vendor {
+
+// Fills the record's credentials (the URL and OEM path are already set).
+// Fields written through `fields` are cleared again on failure.
+using CredentialStep = QuarnStatus (*)(ProvisionalFields &fields);
+
+struct VendorAdapter {
+    uint32_t ianaNumber;
+    const char *oemPath;
+    // Host side: a fixed BMC URL, or nullptr to ask the virtual USB NIC.
+    const char *fixedHostUrl;
+    // Logged with the status text when the virtual USB NIC yields no URL.
+    const char *noHostUrl;
+    CredentialStep hostCredentials;
+    CredentialStep dpuCredentials;
+};
+
+extern const VendorAdapter kDell;
+extern const VendorAdapter kHpe;
+extern const VendorAdapter kLenovo;
+extern const VendorAdapter kFujitsu;
+
+// The shared flows around a row.
+QuarnStatus initialiseHost(const VendorAdapter &adapter);
+QuarnStatus initialiseDpu(const VendorAdapter &adapter);
+
+// ---- Steps shared by several vendors -----------------------------------------
+
+// Stores the account in the record and asks the BMC whether it accepts it.
+bool useAccount(ProvisionalFields &fields, const char *userName, const char *password);
+
+// The library's own service account (Lenovo, Fujitsu): 12 when it cannot be set up.
+QuarnStatus useServiceAccount();
+
+// The DPU's BMC account as the platform provisions it.
+struct PlatformAccount {
+    SecretBuffer<64> sharedSecret;  // Base64, the password
+    char serialNumber[65] = {};     // the user name
+};
+
+struct PlatformAccountMessages {
+    const char *noSharedSecret;  // with the status text
+    const char *noSerialNumber;  // with the status text
+};
+
+// What Lenovo and Fujitsu log (Dell words them slightly differently).
+inline constexpr PlatformAccountMessages kPlatformAccountMessages{
+    "Failed to get UEFI shared secret:%s \n",
+    "Failed to get serial number ret: %s \n",
+};
+
+QuarnStatus readPlatformAccount(PlatformAccount &account, const PlatformAccountMessages &messages);
+
+// Credential bootstrapping over IPMI, the vendor's own state commands.
+struct BootstrapSwitch {
+    QuarnStatus (*get)(uint8_t *state);
+    QuarnStatus (*set)(int32_t state);
+};
+
+inline constexpr BootstrapSwitch kDellBootstrap{Quarnlib_IpmiDellBootstrapCredStateGet,
+                                                Quarnlib_IpmiDellBootstrapCredStateSet};
+inline constexpr BootstrapSwitch kFujitsuBootstrap{Quarnlib_IpmiFujitsuBootstrapCredStateGet,
+                                                   Quarnlib_IpmiFujitsuBootstrapCredStateSet};
+
+// Reads the state and switches bootstrapping on when it is off.
+QuarnStatus switchOnBootstrapping(const BootstrapSwitch &bootstrap);
+
+// Dell and Lenovo DPUs: obtaining a token and having it accepted.
+inline constexpr RetryPlan kDpuTokenPlan{12, std::chrono::seconds(5),
+                                         "Getting Secret or Token Validation failed. Retrying:%d \n",
+                                         "Failed with max retry %d. \n"};
+
+// ---- The vendors' own credential steps ------------------------------------------
+
+QuarnStatus dellBootstrapAccount(ProvisionalFields &fields);
+QuarnStatus dellOAuthToken(ProvisionalFields &fields);
+QuarnStatus hpeTpmRecord(ProvisionalFields &fields);
+QuarnStatus hpeKeyCacheRecord(ProvisionalFields &fields);
+QuarnStatus lenovoServiceAccount(ProvisionalFields &fields);
+QuarnStatus lenovoSessionToken(ProvisionalFields &fields);
+QuarnStatus fujitsuServiceAccount(ProvisionalFields &fields);
+QuarnStatus fujitsuPlatformAccount(ProvisionalFields &fields);
+
+}  // namespace quarn::vendor

@@ -1,0 +1,42 @@
+// Dell DPU: an OAuth bearer token for the DPU's platform account.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "vendor/adapters.h"
+
+namespace quarn::vendor {
+namespace {
+
+constexpr size_t kTokenSize = 2048;
+
+constexpr PlatformAccountMessages kMessages{
+    "Failed to get UEFI shared secret: %s\n",
+    "Failed to get serial number ret:%s \n",
+};
+
+}  // namespace
+
+// The token alone authenticates: userName and password stay as they are.
+QuarnStatus dellOAuthToken(ProvisionalFields &fields)
+{
+    PlatformAccount account;
+    if (const QuarnStatus status = readPlatformAccount(account, kMessages); status != status::kSuccess) {
+        return status;
+    }
+    return retry(kDpuTokenPlan, [&] {
+        SecretBuffer<kTokenSize> token;
+        if (const QuarnStatus status =
+                Quarnlib_OAuthDellTokenGen(account.sharedSecret.data(), account.serialNumber, token.data());
+            status != status::kSuccess) {
+            QUARN_LOG("Failed to Get OAuthToken: %s \n", status::text(status));
+            return status;
+        }
+        fields.set(&VendorSpec::token, token.data());
+        if (Quarnlib_Validate_Redfish_Credentials()) {
+            return status::kSuccess;
+        }
+        fields.release(&VendorSpec::token);
+        return status::kAuthFailed;
+    });
+}
+
+}  // namespace quarn::vendor

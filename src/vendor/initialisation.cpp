@@ -1,0 +1,64 @@
+// The host and DPU initialisations, written once for every vendor's row.
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "vendor/adapters.h"
+
+namespace quarn::vendor {
+namespace {
+
+constexpr size_t kHostUrlSize = 72;
+
+VendorSpec *record()
+{
+    if (vendorSpec == nullptr) {
+        QUARN_LOG("No VendorSpec record to initialise\n");
+    }
+    return vendorSpec;
+}
+
+QuarnStatus runCredentialStep(ProvisionalFields &fields, CredentialStep step)
+{
+    const QuarnStatus status = step(fields);
+    if (status == status::kSuccess) {
+        fields.keep();
+    }
+    return status;
+}
+
+}  // namespace
+
+// vendorId is already set: the host dispatch chose this row by it.
+QuarnStatus initialiseHost(const VendorAdapter &adapter)
+{
+    VendorSpec *spec = record();
+    if (spec == nullptr) {
+        return status::kInvalidInput;
+    }
+    char url[kHostUrlSize] = {};
+    if (adapter.fixedHostUrl != nullptr) {
+        copyBounded(url, sizeof url, adapter.fixedHostUrl);
+    } else if (const QuarnStatus status = Quarnlib_RuzuGetBmcServerUrl(url); status != status::kSuccess) {
+        QUARN_LOG(adapter.noHostUrl, status::text(status));
+        return status;
+    }
+    ProvisionalFields fields(*spec);
+    fields.set(&VendorSpec::serverUrl, url);
+    fields.set(&VendorSpec::oemPath, adapter.oemPath);
+    return runCredentialStep(fields, adapter.hostCredentials);
+}
+
+// serverUrl is the caller's; the vendor is known from the row.
+QuarnStatus initialiseDpu(const VendorAdapter &adapter)
+{
+    VendorSpec *spec = record();
+    if (spec == nullptr) {
+        return status::kInvalidInput;
+    }
+    spec->vendorId = adapter.ianaNumber;
+    ProvisionalFields fields(*spec);
+    fields.set(&VendorSpec::oemPath, adapter.oemPath);
+    return runCredentialStep(fields, adapter.dpuCredentials);
+}
+
+}  // namespace quarn::vendor

@@ -1,0 +1,23 @@
+// Lenovo: the account service's minimum interval between password changes.
+#include "core/json_body.h"
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "zezodovo.h"
+
+QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours)
+{
+    using namespace quarn;
+    constexpr char kAccountService[] = "/AccountService";
+    const std::optional<std::string> body = renderJsonBody(
+        Json(json_pack("{s:{s:{s:i}}}", "Oem", "Lenovo", "MinimumPasswordChangeIntervalHours", static_cast<int>(hours))));
+    if (!body) {
+        QUARN_LOG("Failed to build the password change interval body\n");
+        return status::kNoMemory;
+    }
+    const QuarnStatus status = Quarnlib_RedfishPatchAsync(kAccountService, body->c_str(), nullptr);
+    if (status != status::kSuccess) {
+        QUARN_LOG("Failed to PATCH MinimumPasswordChangeIntervalHours at %s. Error: %s", kAccountService,
+                  status::text(status));
+    }
+    return status;
+}

@@ -1,0 +1,82 @@
+// Lenovo DPU: a Redfish session for the platform account, and its token.
+#include "core/json_body.h"
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "vendor/adapters.h"
+
+namespace quarn::vendor {
+namespace {
+
+constexpr char kSessions[] = "/SessionService/Sessions";
+constexpr size_t kSessionIdSize = 64;
+constexpr size_t kTokenSize = 2048;
+constexpr int32_t kSessionToken = 2;
+
+QuarnStatus openSession(ProvisionalFields &fields, const PlatformAccount &account)
+{
+    SecretBuffer<kSessionIdSize> sessionId;
+    SecretBuffer<kTokenSize> token;
+    if (const QuarnStatus status = Quarnlib_XAuthTokenGen(account.sharedSecret.data(), account.serialNumber,
+                                                          sessionId.data(), token.data());
+        status != status::kSuccess) {
+        QUARN_LOG("Failed to get XAuthToken: %s \n", status::text(status));
+        return status;
+    }
+    fields.set(&VendorSpec::token, token.data());
+    fields.set(&VendorSpec::sessionId, sessionId.data());
+    fields.spec().tokenType = kSessionToken;
+    if (Quarnlib_Validate_Redfish_Credentials()) {
+        return status::kSuccess;
+    }
+    // The next session request authenticates like the first, not with a token
+    // the BMC has just refused.
+    fields.release(&VendorSpec::token);
+    fields.release(&VendorSpec::sessionId);
+    return status::kAuthFailed;
+}
+
+}  // namespace
+
+// Ends with a session token in use, or with the user name and password alone
+// when no token the BMC accepts can be had.
+QuarnStatus lenovoSessionToken(ProvisionalFields &fields)
+{
+    fields.release(&VendorSpec::userName);
+    fields.release(&VendorSpec::password);
+    PlatformAccount account;
+    if (const QuarnStatus status = readPlatformAccount(account, kPlatformAccountMessages); status != status::kSuccess) {
+        return status;
+    }
+    if (!useAccount(fields, account.serialNumber, account.sharedSecret.data())) {
+        return status::kAuthFailed;
+    }
+    const QuarnStatus status = retry(kDpuTokenPlan, [&] { return openSession(fields, account); });
+    if (status == status::kSuccess) {
+        return status::kSuccess;
+    }
+    // No usable token: the user name and password alone (tokenType stays 2).
+    return Quarnlib_Validate_Redfish_Credentials() ? status::kSuccess : status;
+}
+
+}  // namespace quarn::vendor
+
+QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, char *sessionId, char *token)
+{
+    using namespace quarn;
+    if (password == nullptr || userName == nullptr || sessionId == nullptr || token == nullptr) {
+        return status::kInvalidInput;
+    }
+    std::optional<std::string> body =
+        renderJsonBody(Json(json_pack("{s:s, s:s}", "UserName", userName, "Password", password)));
+    if (!body) {
+        // Jansson takes only UTF-8 texts.
+        QUARN_LOG("Failed to build the session request body\n");
+        return status::kInvalidInput;
+    }
+    const QuarnStatus status = Quarnlib_RedfishBMCTokenGet(vendor::kSessions, body->c_str(), sessionId, token);
+    explicit_bzero(body->data(), body->size());
+    if (status != status::kSuccess) {
+        QUARN_LOG("Failed to post token extract. Error: %s", status::text(status));
+    }
+    return status;
+}
