@@ -25,7 +25,6 @@ using testing_support::LogCapture;
 using testing_support::RecordedRequest;
 using testing_support::ScopedVendorSpec;
 
-constexpr double kFastClock = 0.01;
 constexpr char kSerial[] = "SN-DPU-4711";
 constexpr char kSharedSecretKey[] = "didov-bmc-cred-key";
 constexpr char kHpeRecordKey[] = "bxesh-rmt-mbihb-jhqv";
@@ -165,7 +164,7 @@ TEST_F(DpuInitialisation, TokenEndpointAnswerIsCheckedBeforeItsToken)
         {"200, 300 bytes of text", 200, std::string(300, 'x'), 37, nullptr},
         {"200, no access_token", 200, tokenAnswer(300, ""), 37, nullptr},
     };
-    FastClock fast(kFastClock);
+    FastClock fast;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         bmc.reset();
@@ -198,7 +197,7 @@ TEST_F(DpuInitialisation, DellGivesUpWhenEveryTokenIsRefused)
 {
     BmcSimulator &bmc = startBmc("dell");
     bmc.addFault(answerFault("POST", "/oauth/token", 200, tokenAnswer(400, "not-a-token-of-this-bmc")));
-    FastClock fast(kFastClock);
+    FastClock fast;
 
     EXPECT_EQ(Quarnlib_Init_DPU_Dell(), 12u) << log.joined();
     EXPECT_EQ(requestsTo(bmc, "POST", "/oauth/token").size(), 12u);
@@ -276,7 +275,7 @@ TEST_F(DpuInitialisation, HpeWaitsForARecordOfExactly71Bytes)
         {"no record", 0, "Failed to get HPE authentication token from kernel keycache using key ID bxesh-rmt-mbihb-jhqv: "},
     };
     ScopedVendorSpec::set(spec->serverUrl, kNoBmc);
-    FastClock fast(kFastClock);
+    FastClock fast;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TVK_KeyCacheRemove(kHpeRecordKey);
@@ -336,7 +335,7 @@ TEST_F(DpuInitialisation, LenovoFallsBackToUserNameAndPasswordWhenTokensAreRefus
     // Sessions are made, but their tokens are not ones the BMC accepts.
     bmc.addFault(answerFault("POST", "/redfish/v1/SessionService/Sessions", 201,
                              R"({"Id": "77", "Oem": {"Lenovo": {"TokenID": "not-a-session-token"}}})"));
-    FastClock fast(kFastClock);
+    FastClock fast;
 
     ASSERT_EQ(Quarnlib_Init_DPU_Lenovo(), 0u) << log.joined();
     EXPECT_EQ(requestsTo(bmc, "POST", "/redfish/v1/SessionService/Sessions").size(), 12u);

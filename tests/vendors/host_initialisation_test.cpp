@@ -28,7 +28,6 @@ using testing_support::SimulatedHost;
 using accounts_test::WholeBmc;
 using accounts_test::WholeBmcOptions;
 
-constexpr double kFastClock = 0.01;
 const std::string kUsbNicUrl = std::string("https://") + kUsbNicBmcAddress;
 
 // IPMI requests as the BMC logs them.
@@ -134,7 +133,7 @@ TEST_F(HostInitialisation, DellAsksAgainWhileBootstrappingAnswersDisabled)
                                               R"( "rules": [{"netfn": "0x2c", "cmd": "0x02", "replies": )") +
                                       c.replies + "}]}",
                                   674);
-        FastClock fast(kFastClock);
+        FastClock fast;
         log.clear();
 
         EXPECT_EQ(Quarnlib_Init_x86_Dell(), c.status) << log.joined();
