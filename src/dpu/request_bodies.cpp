@@ -1,33 +1,15 @@
 #include "dpu/request_bodies.h"
 
 #include <jansson.h>
-#include <cstring>
 
-#include <cstdlib>
-#include <memory>
+#include "core/json_body.h"
 
 namespace quarn::dpu {
 namespace {
 
-struct JsonDeleter {
-    void operator()(json_t *value) const { json_decref(value); }
-};
-using Json = std::unique_ptr<json_t, JsonDeleter>;
+using quarn::Json;
 
-std::optional<std::string> render(Json body)
-{
-    if (!body) {
-        return std::nullopt;
-    }
-    char *text = json_dumps(body.get(), JSON_COMPACT);
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    std::string rendered(text);
-    explicit_bzero(text, rendered.size());
-    std::free(text);
-    return rendered;
-}
+std::optional<std::string> render(Json body) { return renderJsonBody(body); }
 
 const char *enabledText(bool on) { return on ? "Enabled" : "Disabled"; }
 
