@@ -91,7 +91,7 @@ TEST_F(DpuAddressTest, DellTakesHostOneOfItsOwnNetworkTowardsTheBmc)
 
 TEST_F(DpuAddressTest, DellRetriesEveryFiveSecondsAndGivesUpAfterSixtyTries)
 {
-    FastClock fast;
+    FastClock fast(0.001);  // nothing here waits on I/O
     SimulatedHost host = SimulatedHost::empty();
 
     EXPECT_EQ(urlFor("Dell", 1), "");
@@ -122,7 +122,7 @@ TEST_F(DpuAddressTest, HpeKeyValuesThatCannotServeAreRetriedThenRefused)
         {"short", std::string("fe80::9") + std::string(127, '\0'), "key length: 134 is not equal to expected ipv6 len 135"},
         {"unterminated", std::string(135, 'f'), "is not terminated within 135 bytes"},
     };
-    FastClock fast;
+    FastClock fast(0.001);  // nothing here waits on I/O
     for (const auto &c : cases) {
         log.clear();
         quarn::keycache::remove(kHpeKey);

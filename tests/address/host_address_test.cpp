@@ -69,7 +69,7 @@ TEST_F(HostAddressTest, AFailedQueryIsReturnedWithoutRetry)
 // The BMC's text becomes the URL's host, so only an IPv4 address counts as one.
 TEST_F(HostAddressTest, NoUsableAddressInSixtyAnswersIsStatusEleven)
 {
-    FastClock fast;
+    FastClock fast(0.001);  // the fake device answers before a send returns: no wait is cut short
     const struct {
         const char *name;
         std::string addressHex;

@@ -1,0 +1,202 @@
+// The host-side lifecycle: Quarnlib_Init and Quarnlib_Cleanup count their
+// holders in this process (initCount) and on the whole host (the lock file);
+// only the first holder of a process sets the library up, only the last one
+// tears it down.
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+
+#include "core/lifecycle.h"
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "kovsys.h"
+#include "zezodovo.h"
+
+namespace {
+
+constexpr size_t kNameSize = 64;
+constexpr int32_t kSessionToken = 2;
+
+// Each vendor's host initialisation, by IANA number.
+struct HostVendor {
+    uint32_t vendorId;
+    QuarnStatus (*initialise)(void);
+};
+
+constexpr HostVendor kHostVendors[] = {
+    {674, Quarnlib_Init_x86_Dell},
+    {47196, Quarnlib_Init_x86_HPE},
+    {19046, Quarnlib_Init_x86_Lenovo},
+    {10368, Quarnlib_Init_x86_Fujitsu},
+};
+
+// The host-wide count as last read from the lock file.
+uint8_t holderCount = 0;
+// Holders in this process; guarded by initMutex alone, and never below 0.
+int32_t initCount = 0;
+std::mutex initMutex;
+
+// Releases the record and every string still in it.
+void releaseVendorSpec()
+{
+    if (vendorSpec == nullptr) {
+        return;
+    }
+    char **strings[] = {&vendorSpec->serverUrl, &vendorSpec->oemPath,    &vendorSpec->userName,
+                        &vendorSpec->password,  &vendorSpec->token,      &vendorSpec->vendorName,
+                        &vendorSpec->oemName,   &vendorSpec->sessionId};
+    for (char **field : strings) {
+        quarn::releaseOwned(*field);
+    }
+    std::free(vendorSpec);
+    vendorSpec = nullptr;
+}
+
+void removeFirewallClient()
+{
+    if (const QuarnStatus status = Quarnlib_RemoveFirewallHttpClient(); status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to decrease HTTP ruleset client count, status %s", quarn::status::text(status));
+    }
+}
+
+// Takes back this holder's counts after a failed first initialisation.
+QuarnStatus undoInit(QuarnStatus status, bool firewallClientAdded)
+{
+    releaseVendorSpec();
+    if (firewallClientAdded) {
+        removeFirewallClient();
+    }
+    {
+        const std::lock_guard<std::mutex> guard(initMutex);
+        --initCount;
+    }
+    Quarnlib_HolderCountDec();
+    return status;
+}
+
+// Ends the Redfish session the record's token belongs to; its deletion's status.
+QuarnStatus endSession()
+{
+    QuarnStatus status = quarn::status::kSuccess;
+    if (vendorSpec->sessionId != nullptr && vendorSpec->tokenType == kSessionToken) {
+        // The deletion authenticates with user name and password, not the token it ends.
+        quarn::releaseOwned(vendorSpec->token);
+        status = Quarnlib_BMCDeleteSession(vendorSpec->sessionId);
+        if (status != quarn::status::kSuccess) {
+            QUARN_LOG("Failed to delete session %s\n", vendorSpec->sessionId);
+        }
+    }
+    quarn::releaseOwned(vendorSpec->sessionId);
+    return status;
+}
+
+}  // namespace
+
+namespace quarn::lifecycle {
+
+int32_t initCountForTesting()
+{
+    const std::lock_guard<std::mutex> guard(initMutex);
+    return initCount;
+}
+
+}  // namespace quarn::lifecycle
+
+QuarnStatus Quarnlib_Init_x86(void)
+{
+    if (vendorSpec == nullptr) {
+        QUARN_LOG("VendorSpec is not allocated \n");
+        return quarn::status::kFailed;
+    }
+    if (const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&vendorSpec->vendorId);
+        status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to get IPMI Vendor ID Error: %s \n", quarn::status::text(status));
+        return status;
+    }
+    const auto *vendor = std::find_if(std::begin(kHostVendors), std::end(kHostVendors),
+                                      [](const HostVendor &row) { return row.vendorId == vendorSpec->vendorId; });
+    if (vendor == std::end(kHostVendors)) {
+        QUARN_LOG("Unknown vendor ID %d.\n", static_cast<int>(vendorSpec->vendorId));
+        return quarn::status::kNotSupported;
+    }
+    if (const QuarnStatus status = vendor->initialise(); status != quarn::status::kSuccess) {
+        QUARN_LOG("vendor-specific initializaiton of QUARN failed");
+        return status;
+    }
+    // The vendor name is informational: a BMC that does not give it is no failure.
+    char vendorName[kNameSize] = {};
+    if (Quarnlib_RedfishBmcVendorNameGet(vendorName) == quarn::status::kSuccess) {
+        quarn::replaceOwned(vendorSpec->vendorName, vendorName);
+    }
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_Init(void)
+{
+    Kovsys_FeatureStateInit();
+    if (const QuarnStatus status = Quarnlib_HolderCountRead(&holderCount); status != quarn::status::kSuccess) {
+        QUARN_LOG("failed to read Quarnlib_HolderCount!");
+        return status;
+    }
+    Quarnlib_HolderCountInc();
+    {
+        const std::lock_guard<std::mutex> guard(initMutex);
+        if (initCount++ > 0) {
+            return quarn::status::kSuccess;
+        }
+    }
+    if (const QuarnStatus status = Quarnlib_AddFirewallHttpClient(); status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to increase HTTP ruleset client count, status %s", quarn::status::text(status));
+        return undoInit(status, false);
+    }
+    vendorSpec = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
+    if (vendorSpec == nullptr) {
+        QUARN_LOG("Failed to allocate memory for VendorSpec \n");
+        return undoInit(quarn::status::kNoMemory, true);
+    }
+    if (const QuarnStatus status = Quarnlib_Init_x86(); status != quarn::status::kSuccess) {
+        QUARN_LOG("QUARN initialization failed!");
+        return undoInit(status, true);
+    }
+    char oemName[kNameSize] = {};
+    if (const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName); status != quarn::status::kSuccess) {
+        QUARN_LOG("QUARN Init failed to get Redfish Oem object!");
+        return undoInit(status, true);
+    }
+    quarn::replaceOwned(vendorSpec->oemName, oemName);
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_Cleanup(void)
+{
+    Quarnlib_HolderCountDec();
+    Quarnlib_HolderCountRead(&holderCount);
+    {
+        const std::lock_guard<std::mutex> guard(initMutex);
+        // A clean-up without a matching initialisation has nothing of this
+        // process to undo: a second tear-down would remove the firewall client
+        // twice and make the next two initialisations both set up.
+        if (initCount == 0) {
+            return quarn::status::kSuccess;
+        }
+        if (--initCount > 0) {
+            return quarn::status::kSuccess;
+        }
+    }
+    QuarnStatus status = quarn::status::kSuccess;
+    if (vendorSpec != nullptr) {
+        status = endSession();
+        releaseVendorSpec();
+    }
+    // The last holder on the host takes back what a Dell BMC was allowed.
+    if (holderCount == 0) {
+        const QuarnStatus disabled = Quarnlib_IpmiDellBootstrapCredStateSet(0);
+        if (disabled != quarn::status::kSuccess && disabled != quarn::status::kNotSupported) {
+            QUARN_LOG("Quarnlib_Cleanup: Failed to Disable IPMI Bootstrap  account creation \n");
+        }
+    }
+    removeFirewallClient();
+    return status;
+}
