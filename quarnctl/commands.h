@@ -14,6 +14,7 @@ struct Options {
     std::string password;  // never printed
     std::string token;     // never printed
     bool sessionToken = false;
+    std::string dpuVendor;  // --dpu: the tool runs the DPU-side initialisation first
 };
 
 struct Command {
@@ -26,11 +27,21 @@ struct Command {
 int finish(unsigned status);
 
 // Points vendorSpec at a record built from the options (URL and credentials).
-void installVendorSpec(const Options &options);
+// False when a record is already in place (init --keep, --dpu): it is kept.
+bool installVendorSpec(const Options &options);
+
+// Runs the command that the words name; usage on stderr and 1 when none does.
+int runCommand(const Options &options, const std::vector<std::string> &words);
+
+// --dpu: prepares the tool's record with the vendor's DPU initialisation, runs
+// the command, and releases the record again.
+int runWithDpuRecord(const Options &options, const std::vector<std::string> &words);
 
 std::span<const Command> redfishReadCommands();
 std::span<const Command> redfishWriteCommands();
 std::span<const Command> ipmiCommands();
 std::span<const Command> dpuCommands();
+std::span<const Command> hostCommands();
+std::span<const Command> lifecycleCommands();
 
 }  // namespace quarnctl

@@ -33,7 +33,9 @@ constexpr KnownVendor kVendors[] = {{"Dell", 674}, {"HPE", 47196}, {"Lenovo", 19
 
 QuarnStatus installDpuVendorSpec(const Options &options)
 {
-    installVendorSpec(options);
+    if (!installVendorSpec(options)) {
+        return 0;  // prepared by init or --dpu, which know the vendor
+    }
     char vendor[64] = {};
     char oem[64] = {};
     QuarnStatus status = Quarnlib_RedfishBmcVendorNameGet(vendor);

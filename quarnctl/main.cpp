@@ -15,7 +15,8 @@ namespace {
 
 std::vector<std::span<const Command>> commandGroups()
 {
-    return {redfishReadCommands(), redfishWriteCommands(), ipmiCommands(), dpuCommands()};
+    return {redfishReadCommands(), redfishWriteCommands(), ipmiCommands(), dpuCommands(), hostCommands(),
+            lifecycleCommands()};
 }
 
 void usage(FILE *out)
@@ -28,6 +29,8 @@ void usage(FILE *out)
                  "  --password-file FILE  read the BMC password from FILE (or set QUARNCTL_PASSWORD)\n"
                  "  --token-file FILE     read a bearer token from FILE (or set QUARNCTL_TOKEN)\n"
                  "  --session-token       the token is a Redfish session token\n"
+                 "  --dpu VENDOR          DPU side: initialise for the server vendor (Dell, HPE, Lenovo,\n"
+                 "                        Fujitsu) first; the BMC URL is found unless --url is given\n"
                  "  -h, --help            this text\n\n"
                  "commands:\n");
     for (const auto &group : commandGroups()) {
@@ -92,8 +95,11 @@ int finish(unsigned status)
     return 0;
 }
 
-void installVendorSpec(const Options &options)
+bool installVendorSpec(const Options &options)
 {
+    if (vendorSpec != nullptr) {
+        return false;
+    }
     auto *record = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
     if (record == nullptr) {
         std::exit(finish(3));
@@ -105,6 +111,19 @@ void installVendorSpec(const Options &options)
     record->token = copy(options.token);
     record->tokenType = options.sessionToken ? 2 : 0;
     vendorSpec = record;
+    return true;
+}
+
+int runCommand(const Options &options, const std::vector<std::string> &words)
+{
+    size_t consumed = 0;
+    const Command *command = findCommand(words, consumed);
+    if (command == nullptr) {
+        usage(stderr);
+        return 1;
+    }
+    const std::vector<std::string> args(words.begin() + static_cast<long>(consumed), words.end());
+    return command->run(options, args);
 }
 
 }  // namespace quarnctl
@@ -136,6 +155,8 @@ int main(int argc, char **argv)
             options.password = readSecretFile(argv[++i]);
         } else if (arg == "--token-file" && hasValue) {
             options.token = readSecretFile(argv[++i]);
+        } else if (arg == "--dpu" && hasValue) {
+            options.dpuVendor = argv[++i];
         } else if (arg == "--session-token") {
             options.sessionToken = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -146,12 +167,5 @@ int main(int argc, char **argv)
             words.push_back(arg);
         }
     }
-    size_t consumed = 0;
-    const Command *command = findCommand(words, consumed);
-    if (command == nullptr) {
-        usage(stderr);
-        return 1;
-    }
-    const std::vector<std::string> args(words.begin() + static_cast<long>(consumed), words.end());
-    return command->run(options, args);
+    return options.dpuVendor.empty() ? runCommand(options, words) : runWithDpuRecord(options, words);
 }
