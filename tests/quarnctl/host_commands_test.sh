@@ -1,0 +1,142 @@
+#!/bin/sh
+# quarnctl host, keycache and --dpu against the platform stand-in and the
+# simulator on loopback. Runs itself again inside a session keyring of its own,
+# so the key cache it uses is nobody else's.
+#   host_commands_test.sh QUARNCTL SOURCE_DIR
+set -u
+quarnctl=$1
+source_dir=$2
+if [ -z "${QUARNCTL_TEST_KEYRING:-}" ]; then
+  if ! keyctl session - true >/dev/null 2>&1; then
+    echo "SKIPPED: no kernel keyring of our own"
+    exit 0
+  fi
+  QUARNCTL_TEST_KEYRING=1 exec keyctl session - sh "$0" "$@" 2>&1
+fi
+
+passed=0
+failed=0
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export PATH="$source_dir/platform-standin/bin:$PATH"
+unset KOVSYS_HOST_JSON KOVCLI_SERIAL_NUMBER
+
+# check NAME EXPECTED_STATUS EXPECTED_OUTPUT COMMAND...: stdout must equal the text.
+check() {
+  name=$1 want_status=$2 want=$3
+  shift 3
+  got=$("$@" 2>"$work/stderr")
+  status=$?
+  if [ "$status" -eq "$want_status" ] && [ "$got" = "$want" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name: status $status (want $want_status), output '$got' (want '$want')"
+    sed 's/^/  stderr: /' "$work/stderr"
+  fi
+}
+
+# expect NAME CONDITION...: a plain shell condition.
+expect() {
+  name=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# ---- host reads from a described host ----
+# A null entry and a NIC without the capability before the BMC's; a tvknic on
+# another uplink first; a link-local address before the DHCP one.
+cat > "$work/host.json" <<'JSON'
+{
+  "pNics": [null, {"name": "vmnic0", "CAP_BMC_NIC": 0}, {"name": "vusb0", "CAP_BMC_NIC": 1}],
+  "portsets": [{"name": "vSwitch0", "uplinks": ["vmnic0"]}, {"name": "vSwitchBMC", "uplinks": ["vusb0"]}],
+  "tcpipStacks": {"defaultTcpipStack": [
+    {"name": "vmk0", "uplinks": ["vmnic0"], "portgroup": "Management", "ipv4": "10.0.0.2"},
+    {"name": "vmk1", "uplinks": ["vusb0"], "portgroup": "BMC Network", "ipv4": "169.254.0.2",
+     "ipv6": [{"name": "fe80::2", "origin": 1}, {"name": "fd00:1::2", "origin": 256}]}]},
+  "dmi": {"skuNumber": "2XYZ"}
+}
+JSON
+export KOVSYS_HOST_JSON="$work/host.json" KOVCLI_SERIAL_NUMBER=SN-HOST-7
+check "host bmc-nic" 0 vusb0 "$quarnctl" host bmc-nic
+check "host tvknic" 0 vmk1 "$quarnctl" host tvknic
+check "host tvknic of another uplink" 0 vmk0 "$quarnctl" host tvknic vmnic0
+check "host portgroup" 0 "BMC Network" "$quarnctl" host portgroup
+check "host ipv6 (the DHCP address)" 0 fd00:1::2 "$quarnctl" host ipv6
+check "host ipv4" 0 169.254.0.2 "$quarnctl" host ipv4
+check "host serial" 0 SN-HOST-7 "$quarnctl" host serial
+check "host dpu-vendor (SKU digit 2)" 0 HPE "$quarnctl" host dpu-vendor
+export KOVCLI_SERIAL_NUMBER=Unspecified
+check "host serial, Unspecified" 1 "" "$quarnctl" host serial
+unset KOVSYS_HOST_JSON KOVCLI_SERIAL_NUMBER
+check "host bmc-nic, empty tree" 1 "" "$quarnctl" host bmc-nic
+expect "a failed read names its status" grep -q '^quarnctl: ' "$work/stderr"
+
+# ---- key cache: values only on request, from a file or stdin ----
+printf 'Pa55:\033[2J\001word' > "$work/value"
+check "keycache store from a file" 0 "job-key stored" "$quarnctl" keycache store job-key "$work/value"
+check "keycache get hides the value" 0 "job-key: 14 bytes (add --show-value to print it)" \
+  "$quarnctl" keycache get job-key
+check "keycache get --show-value escapes control bytes" 0 'Pa55:\x1b[2J\x01word' \
+  "$quarnctl" keycache get job-key --show-value
+check "keycache store from stdin" 0 "job-key stored" sh -c "printf 'from-stdin' | '$quarnctl' keycache store job-key -"
+check "keycache get the new value" 0 from-stdin "$quarnctl" keycache get job-key --show-value
+check "keycache remove" 0 "job-key removed" "$quarnctl" keycache remove job-key
+check "keycache get, missing" 1 "" "$quarnctl" keycache get job-key
+check "keycache remove, missing" 1 "" "$quarnctl" keycache remove job-key
+# A value is never a command-line word: this word names a file that is not there.
+check "keycache store refuses a value word" 1 "" "$quarnctl" keycache store job-key not-a-file
+check "nothing was stored" 1 "" "$quarnctl" keycache get job-key
+
+# ---- --dpu: the DPU-side initialisation against the simulator ----
+# The platform's shared secret in the key cache, its Base64 the BMC password
+# of the DPU's platform account (user name: the serial number).
+export KOVCLI_SERIAL_NUMBER=SN-DPU-4711
+head -c 32 /dev/urandom > "$work/secret"
+check "store the shared secret" 0 "didov-bmc-cred-key stored" \
+  "$quarnctl" keycache store didov-bmc-cred-key "$work/secret"
+base64 -w0 "$work/secret" > "$work/bmc-password"
+
+start_simulator() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" && wait "$sim_pid" 2>/dev/null
+  python3 "$source_dir/bmc-simulator/bmcsim.py" --tree "$1" --user SN-DPU-4711 \
+    --password-file "$work/bmc-password" > "$work/sim.out" &
+  sim_pid=$!
+  url=""
+  for _ in $(seq 1 200); do
+    url=$(sed -n 's/^LISTENING //p' "$work/sim.out")
+    [ -n "$url" ] && break
+    sleep 0.1
+  done
+}
+
+for vendor in fujitsu lenovo; do
+  start_simulator "$vendor"
+  # The trees hold more DPUs than a list has room for, so the status is not the point here.
+  "$quarnctl" --dpu "$vendor" --url "$url" dpu list --json > "$work/list.out" 2>"$work/stderr"
+  expect "--dpu $vendor lists DPUs" grep -q '"id": "[0-9]' "$work/list.out"
+  expect "--dpu $vendor says what it initialised" grep -q "DPU side for .*vendor id" "$work/stderr"
+  expect "--dpu $vendor never shows the secret" sh -c "! grep -qF '$(cat "$work/bmc-password")' '$work/list.out' '$work/stderr'"
+done
+# Lenovo's initialisation opened a session; the tool ends it when done.
+python3 - "$url" > "$work/requests" <<'PY'
+import json, ssl, sys, urllib.request
+context = ssl._create_unverified_context()
+with urllib.request.urlopen(sys.argv[1] + "/_sim/requests", context=context) as answer:
+    for request in json.load(answer):
+        print(request["method"], request["path"], request["status"])
+PY
+expect "--dpu lenovo opened a session" grep -q '^POST .*/SessionService/Sessions 201' "$work/requests"
+expect "--dpu lenovo deleted its session at the end" grep -q '^DELETE .*/SessionService/Sessions/' "$work/requests"
+
+check "--dpu with an unknown vendor" 1 "" "$quarnctl" --dpu acme --url "$url" dpu list
+check "init does not go with --dpu" 1 "" "$quarnctl" --dpu lenovo --url "$url" init
+
+echo "quarnctl: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
