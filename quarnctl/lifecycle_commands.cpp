@@ -33,6 +33,9 @@ void printRecord(const char *heading)
     if (vendorSpec->oemName != nullptr) {
         std::printf("  OEM name:    %s\n", vendorSpec->oemName);
     }
+    if (uint8_t holders = 0; Quarnlib_HolderCountRead(&holders) == 0) {
+        std::printf("  holders on this host: %u\n", holders);
+    }
     std::printf("  credentials: %s\n", vendorSpec->token != nullptr
                                            ? (vendorSpec->tokenType == kSessionToken ? "session token" : "token")
                                            : "user name and password");
