@@ -127,3 +127,12 @@ quarnctl init --keep dpu shutdown "$dpu" --wait
 
 step "After: the library let go"
 show_state
+
+# The library must have let go of everything host-wide.
+holders=$(od -An -tu1 "$lock_file" 2>/dev/null | tr -d ' ')
+if [ "${holders:-0}" != 0 ] || [ "$(cat "$KOVCLI_STATE_FILE" 2>/dev/null || echo 0)" != 0 ]; then
+  echo "the library left a holder or a firewall client behind" >&2
+  exit 1
+fi
+echo
+echo "The whole $vendor host ran through: initialised, listed, shut a DPU down, cleaned up."
