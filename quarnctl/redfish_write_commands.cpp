@@ -138,18 +138,21 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
         return 1;
     }
     installVendorSpec(options);
-    // The token sits in the vendor's OEM part of the answer.
-    char oemPath[256] = {};
-    QuarnStatus status = Quarnlib_GetRFOemInvPath(oemPath);
-    if (status != 0) {
-        return finish(status);
+    // The token sits in the vendor's OEM part of the answer; a vendor
+    // initialisation may have named that part already.
+    if (vendorSpec->oemPath == nullptr) {
+        char oemPath[256] = {};
+        const QuarnStatus found = Quarnlib_GetRFOemInvPath(oemPath);
+        if (found != 0) {
+            return finish(found);
+        }
+        vendorSpec->oemPath = strdup(oemPath);
     }
-    vendorSpec->oemPath = strdup(oemPath);
     std::string body = "{\"UserName\":" + jsonString(options.user) + ",\"Password\":" +
                        jsonString(options.password) + "}";
     char sessionId[64] = {};
     char token[2048] = {};
-    status = Quarnlib_RedfishBMCTokenGet(kSessionsPath, body.c_str(), sessionId, token);
+    const QuarnStatus status = Quarnlib_RedfishBMCTokenGet(kSessionsPath, body.c_str(), sessionId, token);
     wipe(body);
     if (sessionId[0] != '\0') {
         std::printf("session: %s\n", sessionId);  // also after a failure: it may still be open
