@@ -44,13 +44,9 @@ protected:
             args.push_back(arg.data());
         }
         args.push_back(nullptr);
-        std::vector<std::string> environment = {std::string("QUARNCTL_PASSWORD=") + kPassword,
-                                                std::string("LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=") +
-                                                    OPENSSL_EXIT_SUPPRESSIONS};
+        std::vector<std::string> environment = {std::string("QUARNCTL_PASSWORD=") + kPassword};
         for (char **entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "LSAN_OPTIONS=", 13) != 0) {
-                environment.emplace_back(*entry);
-            }
+            environment.emplace_back(*entry);
         }
         std::vector<char *> envp;
         for (auto &entry : environment) {
