@@ -102,7 +102,8 @@ class Bmc:
     """One vendor's BMC as IPMI shows it, with the state its commands change."""
 
     def __init__(self, vendor, bmc_address="127.0.0.1", vusb_enabled=True, dell_vusb_code=None,
-                 bootstrap_enabled=True, fingerprint=None, bootstrap_user_names=(), on_account=None):
+                 bootstrap_enabled=True, fingerprint=None, bootstrap_user_names=(), on_account=None,
+                 on_bootstrap_off=None):
         if vendor not in VENDOR_IDS:
             raise ValueError("unknown vendor %r (one of %s)" % (vendor, ", ".join(sorted(VENDOR_IDS))))
         self.vendor = vendor
@@ -114,6 +115,9 @@ class Bmc:
         self.fingerprint = fingerprint if fingerprint is not None else hashlib.sha256(b"simulated BMC").digest()
         self.bootstrap_user_names = list(bootstrap_user_names)
         self.on_account = on_account
+        # Called with the bootstrap accounts when an OEM command switches
+        # bootstrapping off: the BMC then deletes the accounts it handed out.
+        self.on_bootstrap_off = on_bootstrap_off
         self.accounts = []  # (user, password) of every bootstrap account created
         self.lock = threading.Lock()
         self.handlers = {
@@ -199,6 +203,13 @@ class Bmc:
 
     # -- vendor OEM commands ----------------------------------------------------
 
+    def switch_bootstrapping(self, enabled):
+        was_enabled, self.bootstrap_enabled = self.bootstrap_enabled, enabled
+        if was_enabled and not enabled and self.accounts:
+            handed_out, self.accounts = self.accounts, []
+            if self.on_bootstrap_off is not None:
+                self.on_bootstrap_off([user for user, _ in handed_out])
+
     def fujitsu_oem(self, data):
         if self.vendor != "fujitsu":
             return bytes([CC_INVALID_COMMAND])
@@ -214,7 +225,7 @@ class Bmc:
             if item == FUJITSU_VUSB:
                 self.vusb_enabled = data[8] == 1
             else:
-                self.bootstrap_enabled = data[8] == 1
+                self.switch_bootstrapping(data[8] == 1)
             return bytes([CC_OK]) + FUJITSU_IANA
         return bytes([CC_INVALID_DATA])
 
@@ -241,7 +252,7 @@ class Bmc:
             return bytes([CC_OK, 0x00, 0x43, 0x03, 0x00, 0x00, 0x00, 0x01, 1 if self.bootstrap_enabled else 0])
         if len(data) == 9 and data[:8] == bytes([0x00, 0x43, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00]) \
                 and data[8] in (0, 1):
-            self.bootstrap_enabled = data[8] == 1
+            self.switch_bootstrapping(data[8] == 1)
             return bytes([CC_OK])
         return bytes([CC_INVALID_DATA])
 

@@ -37,6 +37,7 @@ class SharedAccountsResponder(ipmi_responder.IpmiResponder):
 
     def attached(self, bmc):
         bmc.on_account = lambda user, password: self.state.accounts.add(user, password, role="Administrator")
+        bmc.on_bootstrap_off = lambda users: [self.state.accounts.remove(user) for user in users]
         return bmc
 
     def reset(self, script_json):

@@ -150,12 +150,20 @@ TEST_F(FullInitTest, DellHostInitialisesOnceAndTearsDownWithItsLastHolder)
     EXPECT_EQ(firewallClients(), "1");
     EXPECT_FALSE(sent(kDellBootstrapOff));
 
-    // The last holder on the host switches bootstrapping off again.
+    // The last holder on the host switches bootstrapping off again, and the
+    // BMC then deletes the bootstrap account the library used.
+    const std::string bootstrapUser = record->userName;
+    auto hasBootstrapAccount = [&] {
+        const auto names = sharedBmc().accountNames();
+        return std::find(names.begin(), names.end(), bootstrapUser) != names.end();
+    };
+    EXPECT_TRUE(hasBootstrapAccount());
     ASSERT_EQ(Quarnlib_Cleanup(), 0u);
     EXPECT_EQ(vendorSpec, nullptr);
     EXPECT_EQ(lockBytes(), byte(0));
     EXPECT_EQ(firewallClients(), "0");
     EXPECT_TRUE(sent(kDellBootstrapOff));
+    EXPECT_FALSE(hasBootstrapAccount());
 
     EXPECT_EQ(Quarnlib_Cleanup(), 0u);
     EXPECT_EQ(firewallClients(), "0");
