@@ -122,6 +122,23 @@ protected:
     }
 };
 
+TEST_F(FullInitTest, DellBootstrapAccountIsGoneAfterTheLastCleanup)
+{
+    ASSERT_EQ(Quarnlib_Init(), 0u) << log.joined();
+    ASSERT_NE(vendorSpec, nullptr);
+    ASSERT_NE(vendorSpec->userName, nullptr);
+    const std::string bootstrapUser = vendorSpec->userName;
+    auto hasBootstrapAccount = [&] {
+        const auto names = sharedBmc().accountNames();
+        return std::find(names.begin(), names.end(), bootstrapUser) != names.end();
+    };
+    EXPECT_TRUE(hasBootstrapAccount());
+    // Switching bootstrapping off makes the BMC delete the accounts it handed out.
+    ASSERT_EQ(Quarnlib_Cleanup(), 0u);
+    EXPECT_TRUE(sent(kDellBootstrapOff));
+    EXPECT_FALSE(hasBootstrapAccount());
+}
+
 TEST_F(FullInitTest, DellHostInitialisesOnceAndTearsDownWithItsLastHolder)
 {
     ASSERT_EQ(Quarnlib_Init(), 0u) << log.joined();
@@ -150,20 +167,12 @@ TEST_F(FullInitTest, DellHostInitialisesOnceAndTearsDownWithItsLastHolder)
     EXPECT_EQ(firewallClients(), "1");
     EXPECT_FALSE(sent(kDellBootstrapOff));
 
-    // The last holder on the host switches bootstrapping off again, and the
-    // BMC then deletes the bootstrap account the library used.
-    const std::string bootstrapUser = record->userName;
-    auto hasBootstrapAccount = [&] {
-        const auto names = sharedBmc().accountNames();
-        return std::find(names.begin(), names.end(), bootstrapUser) != names.end();
-    };
-    EXPECT_TRUE(hasBootstrapAccount());
+    // The last holder on the host switches bootstrapping off again.
     ASSERT_EQ(Quarnlib_Cleanup(), 0u);
     EXPECT_EQ(vendorSpec, nullptr);
     EXPECT_EQ(lockBytes(), byte(0));
     EXPECT_EQ(firewallClients(), "0");
     EXPECT_TRUE(sent(kDellBootstrapOff));
-    EXPECT_FALSE(hasBootstrapAccount());
 
     EXPECT_EQ(Quarnlib_Cleanup(), 0u);
     EXPECT_EQ(firewallClients(), "0");
