@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -112,3 +113,26 @@ class Simulator:
         while self.process.poll() is None and time.monotonic() < deadline:
             time.sleep(0.02)
         return self.process.poll()
+
+
+class SimulatorTestCase(unittest.TestCase):
+    """One simulator for the whole class, reset before every test.
+    SIMULATOR_ARGS: the Simulator arguments (tree, user, password, ...)."""
+
+    SIMULATOR_ARGS = ("contoso",)
+    SIMULATOR_KWARGS = {}
+    AUTH = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Simulator(*cls.SIMULATOR_ARGS, **cls.SIMULATOR_KWARGS)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
+
+    def setUp(self):
+        self.sim.reset()
+
+    def send(self, method, path, body=None, **kwargs):
+        return self.sim.request(method, path, body, auth=self.AUTH, **kwargs)

@@ -6,22 +6,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import Simulator  # noqa: E402
+from simharness import Simulator, SimulatorTestCase  # noqa: E402
 
 SYSTEMS = "/redfish/v1/Systems"
 
 
-class Faults(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator("contoso")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
-    def setUp(self):
-        self.sim.reset()
+class Faults(SimulatorTestCase):
 
     def test_status_body_and_headers_replace_the_answer(self):
         cases = [

@@ -3,7 +3,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import Simulator  # noqa: E402
+from simharness import Simulator, SimulatorTestCase  # noqa: E402
 
 ADMIN = ("admin", "tasks-test-pw")
 UPDATE = "/redfish/v1/UpdateService/Actions/UpdateService.SimpleUpdate"
@@ -11,20 +11,9 @@ SESSIONS = "/redfish/v1/SessionService/Sessions"
 DPU = "/redfish/v1/Systems/dpu0"
 
 
-class Tasks(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator("contoso", *ADMIN)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
-    def setUp(self):
-        self.sim.reset()
-
-    def send(self, method, path, body=None):
-        return self.sim.request(method, path, body, auth=ADMIN)
+class Tasks(SimulatorTestCase):
+    SIMULATOR_ARGS = ("contoso", *ADMIN)
+    AUTH = ADMIN
 
     def start_update(self):
         reply = self.send("POST", UPDATE, {"ImageURI": "http://images/didov.iso", "TransferProtocol": "HTTP",
@@ -98,17 +87,8 @@ class PowerPlayOut(unittest.TestCase):
             sim.stop()
 
 
-class Sessions(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator("contoso", *ADMIN)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
-    def setUp(self):
-        self.sim.reset()
+class Sessions(SimulatorTestCase):
+    SIMULATOR_ARGS = ("contoso", *ADMIN)
 
     def login(self, user=ADMIN[0], password=ADMIN[1]):
         return self.sim.request("POST", SESSIONS, {"UserName": user, "Password": password})

@@ -8,22 +8,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import MOCKUPS, Simulator  # noqa: E402
+from simharness import MOCKUPS, Simulator, SimulatorTestCase  # noqa: E402
 
 USER, PASSWORD = "admin", "simulator-test-pw"
 
 
-class Authentication(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator("contoso", USER, PASSWORD, token="bearer-test-token")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
-    def setUp(self):
-        self.sim.reset()
+class Authentication(SimulatorTestCase):
+    SIMULATOR_ARGS = ("contoso", USER, PASSWORD)
+    SIMULATOR_KWARGS = {"token": "bearer-test-token"}
 
     def test_credentials_decide_access(self):
         cases = [

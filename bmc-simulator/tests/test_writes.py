@@ -3,7 +3,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import Simulator  # noqa: E402
+from simharness import Simulator, SimulatorTestCase  # noqa: E402
 
 ADMIN = ("admin", "writes-test-pw")
 DPU = "/redfish/v1/Systems/dpu0"
@@ -11,20 +11,9 @@ ACCOUNTS = "/redfish/v1/AccountService/Accounts"
 RESET = DPU + "/Actions/ComputerSystem.Reset"
 
 
-class Writes(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator("contoso", *ADMIN)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
-    def setUp(self):
-        self.sim.reset()
-
-    def send(self, method, path, body=None, **kwargs):
-        return self.sim.request(method, path, body, auth=ADMIN, **kwargs)
+class Writes(SimulatorTestCase):
+    SIMULATOR_ARGS = ("contoso", *ADMIN)
+    AUTH = ADMIN
 
     def test_patch_merges_and_answers_as_configured(self):
         cases = [(200, "Rack 1"), (204, "Rack 2"), (400, None)]
