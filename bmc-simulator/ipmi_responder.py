@@ -173,24 +173,29 @@ class Bmc:
 
     # -- Redfish host interface (group extension 0x52) ------------------------
 
-    def get_certificate_fingerprint(self, data):
+    def group_extension_refusal(self, data):
+        """The answer both host-interface commands give before looking at their
+        argument; None when the request may go on."""
         if len(data) < 1 or data[0] != GROUP_REDFISH:
             return bytes([CC_INVALID_COMMAND])
         if len(data) != 2:
             return bytes([CC_LENGTH_INVALID, GROUP_REDFISH])
         if not self.bootstrap_enabled:
             return bytes([CC_NOT_SUPPORTED, GROUP_REDFISH])
+        return None
+
+    def get_certificate_fingerprint(self, data):
+        refusal = self.group_extension_refusal(data)
+        if refusal is not None:
+            return refusal
         if data[1] != 1:
             return bytes([CC_INVALID_CERTIFICATE, GROUP_REDFISH])
         return bytes([CC_OK, GROUP_REDFISH, 0x01]) + self.fingerprint
 
     def get_bootstrap_account(self, data):
-        if len(data) < 1 or data[0] != GROUP_REDFISH:
-            return bytes([CC_INVALID_COMMAND])
-        if len(data) != 2:
-            return bytes([CC_LENGTH_INVALID, GROUP_REDFISH])
-        if not self.bootstrap_enabled:
-            return bytes([CC_NOT_SUPPORTED, GROUP_REDFISH])
+        refusal = self.group_extension_refusal(data)
+        if refusal is not None:
+            return refusal
         user = self.bootstrap_user_names.pop(0) if self.bootstrap_user_names \
             else "boot%04d" % (len(self.accounts) + 1)
         password = "".join(secrets.choice(PASSWORD_ALPHABET) for _ in range(16))

@@ -63,7 +63,7 @@ export KOVCLI_STATE_FILE="$work/firewall-clients"
 export KOVCLI_SERIAL_NUMBER=SN-JOB-0001
 
 step "The $vendor BMC: Redfish on https://$bmc_address:443, IPMI behind the fake device"
-python3 tests/accounts/whole_bmc.py --socket "$work/ipmi.sock" --log "$work/ipmi.log" \
+python3 bmc-simulator/whole_bmc.py --socket "$work/ipmi.sock" --log "$work/ipmi.log" \
   --tree "$vendor" --host "$bmc_address" --port 443 \
   --user "$admin_user" --password-file "$work/admin-password" > "$work/bmc.out" &
 bmc_pid=$!

@@ -12,9 +12,12 @@
 
 #include "support/log_capture.h"
 #include "support/scoped_vendor_spec.h"
-#include "whole_bmc.h"
+#include "support/whole_bmc.h"
 
 namespace accounts_test {
+
+using testing_support::Request;
+using testing_support::WholeBmc;
 
 inline constexpr char kAccountsUri[] = "/redfish/v1/AccountService/Accounts";
 inline constexpr char kServiceUser[] = "tvx-nimbrel-rf";

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "under_fake_device.h"
+#include "support/under_fake_device.h"
 
 int main(int argc, char **argv)
 {
-    if (!accounts_test::underFakeDevice(argv)) {
+    if (!testing_support::underFakeDevice(argv)) {
         return 1;
     }
     testing::InitGoogleTest(&argc, argv);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "accounts/whole_bmc.h"
+#include "support/whole_bmc.h"
 #include "support/log_capture.h"
 #include "zezodovo.h"
 
@@ -14,9 +14,9 @@ namespace {
 using testing_support::FastClock;
 using testing_support::LogCapture;
 
-accounts_test::WholeBmc &bmc()
+testing_support::WholeBmc &bmc()
 {
-    static accounts_test::WholeBmc shared;
+    static testing_support::WholeBmc shared;
     return shared;
 }
 

@@ -233,7 +233,7 @@ struct VendorCase {
 class VendorDispatchTest : public FullInitTest, public testing::WithParamInterface<VendorCase> {};
 
 // HPE's credential record in the TPM: the suite BMC's administrator.
-std::string hpeTpmHost(const accounts_test::WholeBmcOptions &bmc)
+std::string hpeTpmHost(const testing_support::WholeBmcOptions &bmc)
 {
     std::string record(71, '\0');
     record.replace(0, bmc.user.size(), bmc.user);
@@ -314,7 +314,7 @@ TEST_P(SessionCleanupTest, CleanupDeletesTheRecordsSession)
     EXPECT_EQ(Quarnlib_Cleanup(), GetParam().status);
 
     const auto requests = sharedBmc().requests();
-    const bool deleted = std::any_of(requests.begin(), requests.end(), [&](const accounts_test::Request &r) {
+    const bool deleted = std::any_of(requests.begin(), requests.end(), [&](const testing_support::Request &r) {
         return r.method == "DELETE" && r.path == "/redfish/v1/SessionService/Sessions/" + sessionId && r.status < 300;
     });
     EXPECT_EQ(deleted, GetParam().realSession);

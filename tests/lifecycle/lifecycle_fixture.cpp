@@ -17,9 +17,9 @@
 namespace lifecycle_test {
 namespace {
 
-accounts_test::WholeBmcOptions bmcOptions()
+testing_support::WholeBmcOptions bmcOptions()
 {
-    accounts_test::WholeBmcOptions options;
+    testing_support::WholeBmcOptions options;
     if (privateNetworkReady()) {
         options.host = "0.0.0.0";
         options.port = 443;
@@ -40,9 +40,9 @@ std::string readFile(const std::string &path)
 
 }  // namespace
 
-accounts_test::WholeBmc &sharedBmc()
+testing_support::WholeBmc &sharedBmc()
 {
-    static accounts_test::WholeBmc bmc(bmcOptions());
+    static testing_support::WholeBmc bmc(bmcOptions());
     return bmc;
 }
 

@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "accounts/whole_bmc.h"
+#include "support/whole_bmc.h"
 #include "support/log_capture.h"
 
 namespace lifecycle_test {
 
 // The suite's BMC: on port 443 of every address inside the private network,
 // else on a free loopback port (full initialisations are then skipped).
-accounts_test::WholeBmc &sharedBmc();
+testing_support::WholeBmc &sharedBmc();
 
 class LifecycleTest : public testing::Test {
 protected:

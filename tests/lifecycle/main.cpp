@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "accounts/under_fake_device.h"
+#include "support/under_fake_device.h"
 #include "private_network.h"
 
 int main(int argc, char **argv)
 {
-    if (!accounts_test::underFakeDevice(argv)) {
+    if (!testing_support::underFakeDevice(argv)) {
         return 1;
     }
     // Still one thread: the namespace then holds every thread and child to come.

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "accounts/whole_bmc.h"
+#include "support/whole_bmc.h"
 #include "platform/private_keyring.h"
 #include "platform/simulated_host.h"
 #include "private_network.h"
@@ -25,8 +25,8 @@ using testing_support::FastClock;
 using testing_support::LogCapture;
 using testing_support::ScopedVendorSpec;
 using testing_support::SimulatedHost;
-using accounts_test::WholeBmc;
-using accounts_test::WholeBmcOptions;
+using testing_support::WholeBmc;
+using testing_support::WholeBmcOptions;
 
 const std::string kUsbNicUrl = std::string("https://") + kUsbNicBmcAddress;
 

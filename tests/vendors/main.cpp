@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "accounts/under_fake_device.h"
+#include "support/under_fake_device.h"
 #include "private_network.h"
 
 int main(int argc, char **argv)
 {
-    if (!accounts_test::underFakeDevice(argv)) {
+    if (!testing_support::underFakeDevice(argv)) {
         return 1;
     }
     if (const std::string problem = vendors_test::enterPrivateNetwork(); !problem.empty()) {

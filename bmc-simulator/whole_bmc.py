@@ -17,8 +17,7 @@ import sys
 import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SIMULATOR = os.path.join(HERE, "..", "..", "bmc-simulator")
-sys.path.insert(0, SIMULATOR)
+sys.path.insert(0, HERE)
 
 import bmcsim  # noqa: E402
 import ipmi_responder  # noqa: E402

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace accounts_test {
+namespace testing_support {
 
 // Returns only once the fake is loaded (false: it cannot be).
 inline bool underFakeDevice(char **argv)
@@ -36,4 +36,4 @@ inline bool underFakeDevice(char **argv)
     return false;
 }
 
-}  // namespace accounts_test
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "whole_bmc.h"
+#include "support/whole_bmc.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace accounts_test {
+namespace testing_support {
 namespace {
 
 constexpr int kStartLimitMs = 60000;
@@ -87,7 +87,7 @@ WholeBmc::WholeBmc(WholeBmcOptions options) : options_(std::move(options))
     passwordFile_ = directory_ + "/password";
     std::ofstream(passwordFile_) << options_.password << "\n";
 
-    std::vector<std::string> args = {"python3",       ZEZODOVO_SOURCE_DIR "/tests/accounts/whole_bmc.py",
+    std::vector<std::string> args = {"python3",       ZEZODOVO_SOURCE_DIR "/bmc-simulator/whole_bmc.py",
                                      "--socket",      socketPath_,
                                      "--log",         logPath_,
                                      "--tree",        options_.tree,
@@ -277,4 +277,4 @@ std::vector<std::string> WholeBmc::accountNames()
     return names;
 }
 
-}  // namespace accounts_test
+}  // namespace testing_support

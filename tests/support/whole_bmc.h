@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace accounts_test {
+namespace testing_support {
 
 struct WholeBmcOptions {
     std::string tree = "dell";
@@ -69,4 +69,4 @@ private:
     pid_t pid_ = -1;
 };
 
-}  // namespace accounts_test
+}  // namespace testing_support
