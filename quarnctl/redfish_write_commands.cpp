@@ -155,7 +155,9 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
     const QuarnStatus status = Quarnlib_RedfishBMCTokenGet(kSessionsPath, body.c_str(), sessionId, token);
     wipe(body);
     if (sessionId[0] != '\0') {
-        std::printf("session: %s\n", sessionId);  // also after a failure: it may still be open
+        // Also after a failure: the library closes the session it opened, but
+        // should that deletion fail, the session is still open.
+        std::printf("session: %s\n", sessionId);
     }
     if (status == 0 && showToken) {
         std::printf("token: %s\n", token);
