@@ -28,10 +28,10 @@ struct Record {
 
 // Never through a symbolic link, never anything but a plain file. -1 with
 // errno set when it cannot be had.
-int openRecords(bool create)
+int openRecords(bool create, bool writable = true)
 {
     const std::string path = holdersFilePath();
-    const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
+    const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
                         kCreateMode);
     if (fd < 0) {
         return -1;
@@ -155,7 +155,8 @@ std::optional<DeadHolders> findDead(const char *function)
 {
     const std::lock_guard<std::mutex> guard(ownMutex);
     dropStaleOwn();
-    const int fd = ownFd >= 0 ? ownFd : openRecords(false);
+    // Reading needs no write access: anyone may read the count.
+    const int fd = ownFd >= 0 ? ownFd : openRecords(false, false);
     if (fd < 0) {
         if (errno == ENOENT) {
             return DeadHolders{};
