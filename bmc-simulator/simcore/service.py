@@ -2,7 +2,7 @@
 
 from dataclasses import dataclass
 
-from . import actions, auth, messages, writes
+from . import actions, auth, messages, paging, writes
 from .tree import ROOT, is_collection
 
 
@@ -44,6 +44,9 @@ def _get(state, request: Request) -> messages.Response:
         hook()
     body = state.store.view(path)
     if body is not None:
+        if paging.skip_of(request.query) is None:
+            return paging.bad_skip(request.query)
+        body = paging.page(body, path, request.query, state.config.page_size)
         return messages.Response(200, body, {"ETag": writes.etag(body)})
     raw = state.store.raw(path)
     if raw is not None:
