@@ -21,7 +21,7 @@ def message(message_id: str, text: str, severity: str = "Critical",
         "@odata.type": "#Message.v1_1_1.Message",
         "MessageId": message_id if "." in message_id else f"{REGISTRY}.{message_id}",
         "Message": text,
-        "Severity": severity,
+        "MessageSeverity": severity,
         "Resolution": resolution,
     }
     if args:
