@@ -34,7 +34,12 @@ set(CPACK_DEBIAN_QUARNCTL_PACKAGE_DEPENDS "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} 
 set(CPACK_DEBIAN_PLATFORM_STANDIN_PACKAGE_NAME zezodovo-platform-standin)
 set(CPACK_DEBIAN_PLATFORM_STANDIN_PACKAGE_DEPENDS "libjansson4, libkeyutils1")
 set(CPACK_DEBIAN_PLATFORM_STANDIN_PACKAGE_PROVIDES "libkovsys1")
-set(CPACK_DEBIAN_PLATFORM_STANDIN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/deb/triggers)
+# Its ld.so.conf.d file lies under /etc, so dpkg keeps local changes to it.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/deb/platform_standin/conffiles
+  CONTENT "${CMAKE_INSTALL_FULL_SYSCONFDIR}/ld.so.conf.d/zezodovo-platform-standin.conf\n")
+set(CPACK_DEBIAN_PLATFORM_STANDIN_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/cmake/deb/triggers ${PROJECT_BINARY_DIR}/deb/platform_standin/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "zezodovo shared library")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "zezodovo development files")

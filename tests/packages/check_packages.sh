@@ -54,7 +54,9 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 export PKG_CONFIG_LIBDIR="$libdir/pkgconfig"
 flags=$(pkg-config --cflags --libs zezodovo)
 case $flags in *kovsys*) fail "pkg-config names the platform library: $flags" ;; esac
-case $flags in *"$root/usr/include"*) ;; *) fail "pkg-config does not point into the unpacked root: $flags" ;; esac
+includedir=$(pkg-config --variable=includedir zezodovo)
+[ "$(cd "$includedir" && pwd -P)" = "$(cd "$root/usr/include" && pwd -P)" ] ||
+  fail "pkg-config does not point into the unpacked root: $includedir"
 # shellcheck disable=SC2086
 gcc -std=c11 -Wall -Werror "$here/installed_caller.c" -o "$work/c_consumer" $flags
 "$work/c_consumer"
