@@ -17,9 +17,10 @@ fi
 passed=0
 failed=0
 work=$(mktemp -d)
-sim_pid=""
+ZEZODOVO_SOURCE_DIR=$source_dir
+. "$source_dir/scripts/lib/simulator.sh"
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  stop_simulator
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -103,21 +104,8 @@ check "store the shared secret" 0 "didov-bmc-cred-key stored" \
   "$quarnctl" keycache store didov-bmc-cred-key "$work/secret"
 base64 -w0 "$work/secret" > "$work/bmc-password"
 
-start_simulator() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" && wait "$sim_pid" 2>/dev/null
-  python3 "$source_dir/bmc-simulator/bmcsim.py" --tree "$1" --user SN-DPU-4711 \
-    --password-file "$work/bmc-password" > "$work/sim.out" &
-  sim_pid=$!
-  url=""
-  for _ in $(seq 1 200); do
-    url=$(sed -n 's/^LISTENING //p' "$work/sim.out")
-    [ -n "$url" ] && break
-    sleep 0.1
-  done
-}
-
 for vendor in fujitsu lenovo; do
-  start_simulator "$vendor"
+  start_simulator "$work" --tree "$vendor" --user SN-DPU-4711 --password-file "$work/bmc-password"
   # The trees hold more DPUs than a list has room for, so the status is not the point here.
   "$quarnctl" --dpu "$vendor" --url "$url" dpu list --json > "$work/list.out" 2>"$work/stderr"
   expect "--dpu $vendor lists DPUs" grep -q '"id": "[0-9]' "$work/list.out"

@@ -7,7 +7,8 @@
 
 int main(void)
 {
-    if (strcmp(Quarnlib_ReturnStatusToString(49), "Object not present in BMC") != 0) {
+    if (strcmp(Quarnlib_ReturnStatusToString(QUARN_STATUS_OBJECT_NOT_PRESENT), "Object not present in BMC") != 0 ||
+        strcmp(Quarnlib_Version(), ZEZODOVO_VERSION) != 0) {
         return 1;
     }
     if (TaskStateStrToEnum("Running") != TaskState_Running) {
@@ -19,10 +20,10 @@ int main(void)
         return 3;
     }
     vendorSpec = record;
-    char result[8192] = {0};
+    char result[QUARN_PASSTHRU_SIZE] = {0};
     QuarnStatus status = Quarnlib_Passthru("/Systems", result);
     printf("passthru without a BMC: %u (%s)\n", status, Quarnlib_ReturnStatusToString(status));
     vendorSpec = NULL;
     free(record);
-    return status == 1 ? 0 : 4;
+    return status == QUARN_STATUS_FAILED ? 0 : 4;
 }
