@@ -4,23 +4,26 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "core/vendor_profile.h"
 #include "cred/accounts_bodies.h"
 #include "cred/accounts_paths.h"
 #include "zezodovo.h"
 
 namespace {
 
-constexpr uint32_t kLenovo = 19046;
-constexpr uint32_t kFujitsu = 10368;
 constexpr size_t kAccountIdSize = 64;
 
-uint32_t currentVendor() { return vendorSpec != nullptr ? vendorSpec->vendorId : 0; }
+bool currentVendorHas(bool quarn::VendorProfile::*rule)
+{
+    const quarn::VendorProfile *profile = quarn::currentProfile();
+    return profile != nullptr && profile->*rule;
+}
 
 }  // namespace
 
 QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 {
-    auto body = quarn::accounts::accountCreationBody(userName, password, currentVendor() == kLenovo);
+    auto body = quarn::accounts::accountCreationBody(userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
     const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(quarn::accounts::kAccountsPath, body->c_str(), nullptr)
                                     : quarn::status::kPostSendFailed;
     if (body) {
@@ -74,7 +77,7 @@ QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *pass
         return lookup;
     }
     // Fujitsu BMCs do not take a new password for an existing account: it is made anew.
-    if (lookup == quarn::status::kSuccess && currentVendor() != kFujitsu) {
+    if (lookup == quarn::status::kSuccess && !currentVendorHas(&quarn::VendorProfile::recreateAccountForNewPassword)) {
         const QuarnStatus status = Quarnlib_BMCUpdateAccount(accountId, password);
         if (status != quarn::status::kSuccess) {
             QUARN_LOG("Failed to update password for user: %s. Error: %s", shownName, quarn::status::text(status));

@@ -1,16 +1,12 @@
 #include "core/log.h"
+#include "core/vendor_profile.h"
 #include "zezodovo.h"
 
 bool Quarnlib_IsServerVendorSupported(uint32_t vendorId)
 {
-    switch (vendorId) {
-    case 674:    // Dell
-    case 47196:  // HPE
-    case 19046:  // Lenovo
-    case 10368:  // Fujitsu
+    if (quarn::profileByIana(vendorId) != nullptr) {
         return true;
-    default:
-        QUARN_LOG("OEM Server VendorID: %u Not Supported", vendorId);
-        return false;
     }
+    QUARN_LOG("OEM Server VendorID: %u Not Supported", vendorId);
+    return false;
 }

@@ -1,22 +1,11 @@
-// What the DPU calls do differently per server vendor: one row per vendor.
+// What the DPU calls do differently per server vendor, from the vendor's profile.
 #pragma once
 
-#include <cstdint>
+#include "core/vendor_profile.h"
 
 namespace quarn::dpu {
 
-struct VendorRules {
-    uint32_t vendorId;
-    bool dellInventory;          // DPU fields in one OEM object, no linked resources
-    const char *capabilitiesMember;
-    bool secureBootReadable;
-    bool bootProgressReadable;   // Dell reports boot state in its OEM object only
-    bool shutdownWithoutTask;    // graceful shutdown may start no task: follow boot progress
-    bool dellTaskReader;         // task or job, with the task's message
-    bool dpuConfig;              // DPUConfig settings (trust, boot sync, OS-ready in minutes)
-};
-
-// The row for the vendor in VendorSpec; unknown vendors get the generic behaviour.
-const VendorRules &currentVendor();
+// The rules of the vendor in VendorSpec; unknown vendors get the generic behaviour.
+const DpuRules &currentVendor();
 
 }  // namespace quarn::dpu

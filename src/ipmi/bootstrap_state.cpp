@@ -15,13 +15,16 @@ constexpr size_t kDellState = 8;
 constexpr size_t kFujitsuState = 5;
 
 struct StateCommand {
-    uint32_t vendor;
+    const quarn::VendorProfile &vendor;
     uint8_t netfn;
     uint8_t cmd;
 };
 
-constexpr StateCommand kDell{kVendorDell, kNetFnDellOem, kDellBootstrap};
-constexpr StateCommand kFujitsu{kVendorFujitsu, kNetFnOemGroup, kFujitsuOem};
+const StateCommand kDell{quarn::dellProfile(), kNetFnDellOem, kDellBootstrap};
+const StateCommand kFujitsu{quarn::fujitsuProfile(), kNetFnOemGroup, kFujitsuOem};
+
+// Fujitsu's IANA number, which its requests start with.
+std::array<uint8_t, 3> fujitsuIana() { return quarn::ianaBytes(quarn::fujitsuProfile().ianaNumber); }
 
 template <size_t N>
 QuarnStatus send(const StateCommand &command, const std::array<uint8_t, N> &data)
@@ -55,19 +58,20 @@ uint8_t lowByte(int32_t state) { return static_cast<uint8_t>(state & 0xFF); }
 template <class DellCommand, class FujitsuCommand>
 QuarnStatus byVendor(DellCommand dell, FujitsuCommand fujitsu)
 {
-    uint32_t vendor = 0;
-    const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&vendor);
+    const quarn::VendorProfile *vendor = nullptr;
+    const QuarnStatus status = readVendor(vendor);
     if (status != kSuccess) {
         return status;
     }
-    switch (vendor) {
-    case kVendorDell:
+    switch (vendor != nullptr ? vendor->bootstrapCommand : quarn::BootstrapCommand::None) {
+    case quarn::BootstrapCommand::DellOem:
         return dell();
-    case kVendorFujitsu:
+    case quarn::BootstrapCommand::FujitsuOem:
         return fujitsu();
-    default:
-        return kNotSupported;
+    case quarn::BootstrapCommand::None:
+        break;
     }
+    return kNotSupported;
 }
 
 }  // namespace
@@ -85,12 +89,16 @@ QuarnStatus Quarnlib_IpmiDellBootstrapCredStateGet(uint8_t *state)
 // Fujitsu requests start with Fujitsu's IANA number, then get (01) or set (02).
 QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state)
 {
-    return send(kFujitsu, std::array<uint8_t, 9>{0x80, 0x28, 0x00, 0x02, 0x00, 0x2A, 0x18, 0x01, lowByte(state)});
+    const auto iana = fujitsuIana();
+    return send(kFujitsu,
+                std::array<uint8_t, 9>{iana[0], iana[1], iana[2], 0x02, 0x00, 0x2A, 0x18, 0x01, lowByte(state)});
 }
 
 QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state)
 {
-    return query(kFujitsu, std::array<uint8_t, 7>{0x80, 0x28, 0x00, 0x01, 0x00, 0x2A, 0x18}, kFujitsuState, state);
+    const auto iana = fujitsuIana();
+    return query(kFujitsu, std::array<uint8_t, 7>{iana[0], iana[1], iana[2], 0x01, 0x00, 0x2A, 0x18}, kFujitsuState,
+                 state);
 }
 
 QuarnStatus Quarnlib_IpmiBootstrapCredStateSet(uint8_t state)

@@ -27,13 +27,21 @@ QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
 
 namespace quarn::ipmi {
 
-QuarnStatus requireVendor(uint32_t vendor)
+QuarnStatus requireVendor(const VendorProfile &vendor)
 {
     uint32_t reported = 0;
     if (Quarnlib_IpmiVendorIDGet(&reported) != status::kSuccess) {
         return status::kFailed;
     }
-    return reported == vendor ? status::kSuccess : status::kNotSupported;
+    return reported == vendor.ianaNumber ? status::kSuccess : status::kNotSupported;
+}
+
+QuarnStatus readVendor(const VendorProfile *&vendor)
+{
+    uint32_t reported = 0;
+    const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&reported);
+    vendor = status == status::kSuccess ? profileByIana(reported) : nullptr;
+    return status;
 }
 
 }  // namespace quarn::ipmi

@@ -3,18 +3,17 @@
 
 #include <cstdint>
 
+#include "core/vendor_profile.h"
 #include "zezodovo.h"
 
 namespace quarn::ipmi {
 
-// IANA enterprise numbers.
-inline constexpr uint32_t kVendorDell = 674;
-inline constexpr uint32_t kVendorHpe = 47196;
-inline constexpr uint32_t kVendorLenovo = 19046;
-inline constexpr uint32_t kVendorFujitsu = 10368;
-
 // Asks the BMC afresh: 0 when it is `vendor`'s, 4 for another vendor, 1 when
 // the vendor could not be read.
-QuarnStatus requireVendor(uint32_t vendor);
+QuarnStatus requireVendor(const VendorProfile &vendor);
+
+// The BMC's vendor: 0 with the profile, 0 with nullptr for a vendor we do not
+// know, or the failed read's status.
+QuarnStatus readVendor(const VendorProfile *&vendor);
 
 }  // namespace quarn::ipmi

@@ -18,21 +18,23 @@ constexpr int kLogInfo = 6;
 // Get LAN Configuration Parameters: channel, parameter, set and block selectors.
 using LanQuery = std::array<uint8_t, 4>;
 
-LanQuery stateQuery(uint32_t vendor)
+constexpr uint8_t kStandardChannel = 0x01;
+constexpr uint8_t kStandardStateParameter = 0xC9;
+constexpr uint8_t kStandardAddressParameter = 0x03;
+
+LanQuery stateQuery(const quarn::VendorProfile *vendor)
 {
-    return vendor == kVendorLenovo ? LanQuery{0x01, 0xC1, 0x00, 0x00} : LanQuery{0x01, 0xC9, 0x00, 0x00};
+    const uint8_t parameter =
+        vendor != nullptr && vendor->vusbStateParameter != 0 ? vendor->vusbStateParameter : kStandardStateParameter;
+    return {kStandardChannel, parameter, 0x00, 0x00};
 }
 
-LanQuery addressQuery(uint32_t vendor)
+LanQuery addressQuery(const quarn::VendorProfile *vendor)
 {
-    switch (vendor) {
-    case kVendorFujitsu:
-        return {0x07, 0x03, 0x00, 0x00};
-    case kVendorLenovo:
-        return {0x01, 0xCB, 0x00, 0x00};
-    default:
-        return {0x01, 0x03, 0x00, 0x00};
+    if (vendor != nullptr && vendor->vusbAddressQuery[0] != 0) {
+        return {vendor->vusbAddressQuery[0], vendor->vusbAddressQuery[1], 0x00, 0x00};
     }
+    return {kStandardChannel, kStandardAddressParameter, 0x00, 0x00};
 }
 
 constexpr size_t kLanValue = 2;
@@ -45,14 +47,14 @@ QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
     if (info == nullptr) {
         return kInvalidInput;
     }
-    uint32_t vendor = 0;
-    if (Quarnlib_IpmiVendorIDGet(&vendor) != kSuccess) {
+    const quarn::VendorProfile *vendor = nullptr;
+    if (readVendor(vendor) != kSuccess) {
         return kFailed;
     }
-    if (vendor == kVendorDell) {
+    if (vendor != nullptr && vendor->vusbCommand == quarn::VusbCommand::DellOem) {
         return Quarnlib_IpmiDellVUSBStateGet(info);
     }
-    if (vendor == kVendorHpe) {
+    if (vendor != nullptr && vendor->vusbCommand == quarn::VusbCommand::HpeFixed) {
         return Quarnlib_IpmiVUSBInfoGetHpe(info);
     }
 
@@ -81,11 +83,11 @@ QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
 
 QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
 {
-    uint32_t vendor = 0;
-    if (Quarnlib_IpmiVendorIDGet(&vendor) != kSuccess) {
+    const quarn::VendorProfile *vendor = nullptr;
+    if (readVendor(vendor) != kSuccess) {
         return kFailed;
     }
-    if (vendor == kVendorFujitsu) {
+    if (vendor != nullptr && vendor->vusbStateByOem) {
         return Quarnlib_IpmiFujitsuVUSBStateGet(enabled);
     }
     IpmiRequest request(kNetFnTransport, kGetLanConfiguration, stateQuery(vendor));
@@ -98,12 +100,15 @@ QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
 
 QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled)
 {
-    const QuarnStatus gate = requireVendor(kVendorFujitsu);
+    const quarn::VendorProfile &fujitsu = quarn::fujitsuProfile();
+    const QuarnStatus gate = requireVendor(fujitsu);
     if (gate != kSuccess) {
         return gate;
     }
     // Fujitsu's IANA number first, then get (01), the item and its selector.
-    IpmiRequest request(kNetFnOemGroup, kFujitsuOem, std::array<uint8_t, 7>{0x80, 0x28, 0x00, 0x01, 0x00, 0x20, 0x18});
+    const auto iana = quarn::ianaBytes(fujitsu.ianaNumber);
+    IpmiRequest request(kNetFnOemGroup, kFujitsuOem,
+                        std::array<uint8_t, 7>{iana[0], iana[1], iana[2], 0x01, 0x00, 0x20, 0x18});
     const QuarnStatus status = exchange(request, kFujitsuValue + 1);
     if (status == kSuccess) {
         *enabled = request.byte(kFujitsuValue) == 1 ? 1 : 0;

@@ -30,7 +30,7 @@ QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
     if (info == nullptr) {
         return kInvalidInput;
     }
-    const QuarnStatus gate = requireVendor(kVendorDell);
+    const QuarnStatus gate = requireVendor(quarn::dellProfile());
     if (gate != kSuccess) {
         return gate;
     }
@@ -63,7 +63,7 @@ QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
 
 QuarnStatus Quarnlib_IpmiDellVUSBEnable(void)
 {
-    const QuarnStatus gate = requireVendor(kVendorDell);
+    const QuarnStatus gate = requireVendor(quarn::dellProfile());
     if (gate == kFailed) {
         QUARN_LOG("Get IPMI vendor ID fail\n");
         return gate;

@@ -8,18 +8,19 @@ includes="-I$source_dir/include -I$build_dir/include"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "exported symbols are C names only"
-exported=$(nm -D --defined-only "$library" | awk '{print $3}' | sed 's/@.*//' | grep -v '^ZEZODOVO_' || true)
-if echo "$exported" | grep -E '^_Z|::' ; then
-  echo "C++ symbols are exported" >&2
+echo "the library exports exactly the header's names"
+# Every symbol the library defines for callers, without the version node.
+nm -D --defined-only "$library" | awk '{print $3}' | sed 's/@.*//' | grep -vx 'ZEZODOVO_[0-9]*' |
+  sort > "$work/exported"
+# Every name the header marks for export: the identifier before its
+# parameter list, array bound or semicolon.
+grep -E '^QUARN_EXPORT ' "$source_dir/include/zezodovo.h" | sed -E 's/\(.*//; s/\[.*//; s/;.*//' |
+  grep -oE '[A-Za-z_][A-Za-z0-9_]*[[:space:]]*$' | tr -d ' ' | sort > "$work/declared"
+if ! diff -u "$work/declared" "$work/exported"; then
+  echo "exports differ from the header ('-' declared only, '+' exported only)" >&2
   exit 1
 fi
-for name in Quarnlib_ReturnStatusToString QuarnStatusStrs vendorSpec bmcAddr Quarnlib_Passthru Quarnlib_Version; do
-  echo "$exported" | grep -qx "$name" || { echo "missing export: $name" >&2; exit 1; }
-done
-for hidden in Quarnlib_RedfishInit Quarnlib_RedfishGetPayload createServiceEnumerator; do
-  if echo "$exported" | grep -qx "$hidden"; then echo "internal name exported: $hidden" >&2; exit 1; fi
-done
+[ -s "$work/declared" ] || { echo "no exported names read from the header" >&2; exit 1; }
 
 echo "SONAME is versioned"
 objdump -p "$library" | grep -E 'SONAME +libzezodovo\.so\.[0-9]+' >/dev/null

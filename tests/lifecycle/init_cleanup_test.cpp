@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "core/lifecycle.h"
+#include "lifecycle/lifecycle.h"
 #include "lifecycle_fixture.h"
 #include "platform/simulated_host.h"
 #include "zezodovo.h"

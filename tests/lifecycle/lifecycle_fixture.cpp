@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/lifecycle.h"
+#include "lifecycle/lifecycle.h"
 #include "private_network.h"
 #include "zezodovo.h"
 

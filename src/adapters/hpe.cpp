@@ -1,8 +1,8 @@
 // HPE: the BMC account comes as a credential record the platform provisions.
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
-#include "vendor/hpe_record.h"
+#include "adapters/adapters.h"
+#include "adapters/hpe_record.h"
 
 using namespace std::chrono_literals;
 

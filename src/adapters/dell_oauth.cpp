@@ -1,4 +1,4 @@
-#include "vendor/dell_oauth.h"
+#include "adapters/dell_oauth.h"
 
 #include <jansson.h>
 
@@ -14,7 +14,7 @@
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/json_ref.h"
-#include "vendor/retry.h"
+#include "adapters/retry.h"
 
 using namespace std::chrono_literals;
 

@@ -2,16 +2,15 @@
 // holders in this process (initCount) and on the whole host (the lock file);
 // only the first holder of a process sets the library up, only the last one
 // tears it down.
-#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <mutex>
 
-#include "core/holder_records.h"
-#include "core/lifecycle.h"
+#include "lifecycle/holder_records.h"
+#include "lifecycle/lifecycle.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "core/vendor_profile.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
@@ -19,19 +18,6 @@ namespace {
 
 constexpr size_t kNameSize = 64;
 constexpr int32_t kSessionToken = 2;
-
-// Each vendor's host initialisation, by IANA number.
-struct HostVendor {
-    uint32_t vendorId;
-    QuarnStatus (*initialise)(void);
-};
-
-constexpr HostVendor kHostVendors[] = {
-    {674, Quarnlib_Init_x86_Dell},
-    {47196, Quarnlib_Init_x86_HPE},
-    {19046, Quarnlib_Init_x86_Lenovo},
-    {10368, Quarnlib_Init_x86_Fujitsu},
-};
 
 // The host-wide count as last read from the lock file.
 uint8_t holderCount = 0;
@@ -119,13 +105,12 @@ QuarnStatus Quarnlib_Init_x86(void)
         QUARN_LOG("Failed to get IPMI Vendor ID Error: %s \n", quarn::status::text(status));
         return status;
     }
-    const auto *vendor = std::find_if(std::begin(kHostVendors), std::end(kHostVendors),
-                                      [](const HostVendor &row) { return row.vendorId == vendorSpec->vendorId; });
-    if (vendor == std::end(kHostVendors)) {
+    const quarn::VendorProfile *vendor = quarn::profileByIana(vendorSpec->vendorId);
+    if (vendor == nullptr) {
         QUARN_LOG("Unknown vendor ID %d.\n", static_cast<int>(vendorSpec->vendorId));
         return quarn::status::kNotSupported;
     }
-    if (const QuarnStatus status = vendor->initialise(); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = vendor->hostInitialisation(); status != quarn::status::kSuccess) {
         QUARN_LOG("vendor-specific initializaiton of QUARN failed");
         return status;
     }

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "core/clock.h"
-#include "core/holder_records.h"
-#include "core/lifecycle.h"
+#include "lifecycle/holder_records.h"
+#include "lifecycle/lifecycle.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "zezodovo.h"

@@ -1,5 +1,5 @@
 // HPE credential records: from the TPM on the host, from the key cache on the DPU.
-#include "vendor/hpe_record.h"
+#include "adapters/hpe_record.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Dell DPU: an OAuth bearer token for the DPU's platform account.
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
+#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/holder_records.h"
+#include "lifecycle/holder_records.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/lifecycle.h"
+#include "lifecycle/lifecycle.h"
 #include "core/log.h"
 
 namespace quarn::lifecycle::holders {

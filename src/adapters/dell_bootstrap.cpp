@@ -1,8 +1,8 @@
 // Dell host: the IPMI bootstrap account is the library's Redfish account.
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
-#include "vendor/retry.h"
+#include "adapters/adapters.h"
+#include "adapters/retry.h"
 
 using namespace std::chrono_literals;
 

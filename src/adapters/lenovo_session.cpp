@@ -2,7 +2,7 @@
 #include "core/json_body.h"
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
+#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 namespace {

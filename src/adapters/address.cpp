@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "core/vendor_profile.h"
 #include "cred/key_cache.h"
 #include "zezodovo.h"
 
@@ -23,36 +23,8 @@ constexpr size_t kNameSize = 64;
 constexpr int kAttempts = 60;
 constexpr auto kRetryPause = std::chrono::seconds(5);
 
-// How the DPU finds each vendor's BMC. A row has a fixed address or an IPv6 reader.
-struct DpuVendorRow {
-    std::string_view namePrefix;
-    const char *fixedIpv4;
-    QuarnStatus (*readIpv6)(char *ipv6Address);
-    QuarnStatus (*urlFromIpv6)(char *serverUrl, const char *ipv6Address);
-};
-
-constexpr char kFallbackIpv4[] = "169.254.1.9";
-
-constexpr DpuVendorRow kDpuVendors[] = {
-    {"Dell", nullptr, Quarnlib_DpuGetBmcIPv6AddrDell, Quarnlib_DpuGetServerUrlFromIPv6Dell},
-    {"HPE", nullptr, Quarnlib_DpuGetBmcIPv6AddrHpe, Quarnlib_DpuGetServerUrlFromIPv6Hpe},
-    {"Lenovo", "192.168.11.9", nullptr, nullptr},
-    {"ts_fujitsu", kFallbackIpv4, nullptr, nullptr},
-};
-
-// Names match by their leading characters ("Dell Inc." is Dell); no match, Fujitsu's address.
-const DpuVendorRow *dpuVendor(const char *vendorName)
-{
-    if (vendorName == nullptr) {
-        return nullptr;
-    }
-    for (const DpuVendorRow &row : kDpuVendors) {
-        if (std::string_view(vendorName).starts_with(row.namePrefix)) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// Without a known vendor the DPU tries Fujitsu's address.
+const char *fallbackIpv4() { return quarn::fujitsuProfile().dpuFixedIpv4; }
 
 bool isIpv4(const char *text)
 {
@@ -93,12 +65,12 @@ QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl)
 QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
 {
     char ipv6Address[kIpv6TextSize] = {};
-    const DpuVendorRow *vendor = dpuVendor(vendorName);
-    if (vendor == nullptr || vendor->fixedIpv4 != nullptr) {
-        return Quarnlib_DpuGetServerUrlFromIPv4(serverUrl, vendor != nullptr ? vendor->fixedIpv4 : kFallbackIpv4);
+    const quarn::VendorProfile *vendor = quarn::profileByName(vendorName);
+    if (vendor == nullptr || vendor->dpuFixedIpv4 != nullptr) {
+        return Quarnlib_DpuGetServerUrlFromIPv4(serverUrl, vendor != nullptr ? vendor->dpuFixedIpv4 : fallbackIpv4());
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QuarnStatus status = vendor->readIpv6(ipv6Address);
+        const QuarnStatus status = vendor->readBmcIpv6(ipv6Address);
         if (status == quarn::status::kSuccess) {
             return vendor->urlFromIpv6(serverUrl, ipv6Address);
         }

@@ -1,7 +1,7 @@
 // Credential steps that several vendors share.
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
+#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-#include "vendor/provisional_fields.h"
-#include "vendor/retry.h"
-#include "vendor/secret_buffer.h"
+#include "core/vendor_profile.h"
+#include "adapters/provisional_fields.h"
+#include "adapters/retry.h"
+#include "adapters/secret_buffer.h"
 #include "zezodovo.h"
 
 namespace quarn::vendor {
@@ -15,25 +16,13 @@ namespace quarn::vendor {
 // Fields written through `fields` are cleared again on failure.
 using CredentialStep = QuarnStatus (*)(ProvisionalFields &fields);
 
-struct VendorAdapter {
-    uint32_t ianaNumber;
-    const char *oemPath;
-    // Host side: a fixed BMC URL, or nullptr to ask the virtual USB NIC.
-    const char *fixedHostUrl;
-    // Logged with the status text when the virtual USB NIC yields no URL.
-    const char *noHostUrl;
-    CredentialStep hostCredentials;
-    CredentialStep dpuCredentials;
-};
+// The step each kind of credentials names.
+CredentialStep hostCredentialStep(HostCredentials kind);
+CredentialStep dpuCredentialStep(DpuCredentials kind);
 
-extern const VendorAdapter kDell;
-extern const VendorAdapter kHpe;
-extern const VendorAdapter kLenovo;
-extern const VendorAdapter kFujitsu;
-
-// The shared flows around a row.
-QuarnStatus initialiseHost(const VendorAdapter &adapter);
-QuarnStatus initialiseDpu(const VendorAdapter &adapter);
+// The shared flows around a profile.
+QuarnStatus initialiseHost(const VendorProfile &profile);
+QuarnStatus initialiseDpu(const VendorProfile &profile);
 
 // ---- Steps shared by several vendors -----------------------------------------
 

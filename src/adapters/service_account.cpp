@@ -1,6 +1,6 @@
 // Lenovo and Fujitsu hosts: the library's own service account on the BMC.
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
+#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 

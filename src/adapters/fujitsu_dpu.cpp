@@ -1,6 +1,6 @@
 // Fujitsu DPU: the platform account, checked once, without a session.
 #include "core/status_codes.h"
-#include "vendor/adapters.h"
+#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 

@@ -2,7 +2,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
-#include "vendor/adapters.h"
+#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 namespace {
@@ -28,37 +28,37 @@ QuarnStatus runCredentialStep(ProvisionalFields &fields, CredentialStep step)
 
 }  // namespace
 
-// vendorId is already set: the host dispatch chose this row by it.
-QuarnStatus initialiseHost(const VendorAdapter &adapter)
+// vendorId is already set: the host dispatch chose this profile by it.
+QuarnStatus initialiseHost(const VendorProfile &profile)
 {
     VendorSpec *spec = record();
     if (spec == nullptr) {
         return status::kInvalidInput;
     }
     char url[kHostUrlSize] = {};
-    if (adapter.fixedHostUrl != nullptr) {
-        copyBounded(url, sizeof url, adapter.fixedHostUrl);
+    if (profile.fixedHostUrl != nullptr) {
+        copyBounded(url, sizeof url, profile.fixedHostUrl);
     } else if (const QuarnStatus status = Quarnlib_RuzuGetBmcServerUrl(url); status != status::kSuccess) {
-        QUARN_LOG(adapter.noHostUrl, status::text(status));
+        QUARN_LOG(profile.noHostUrl, status::text(status));
         return status;
     }
     ProvisionalFields fields(*spec);
     fields.set(&VendorSpec::serverUrl, url);
-    fields.set(&VendorSpec::oemPath, adapter.oemPath);
-    return runCredentialStep(fields, adapter.hostCredentials);
+    fields.set(&VendorSpec::oemPath, profile.oemPath);
+    return runCredentialStep(fields, hostCredentialStep(profile.hostCredentials));
 }
 
-// serverUrl is the caller's; the vendor is known from the row.
-QuarnStatus initialiseDpu(const VendorAdapter &adapter)
+// serverUrl is the caller's; the vendor is known from the profile.
+QuarnStatus initialiseDpu(const VendorProfile &profile)
 {
     VendorSpec *spec = record();
     if (spec == nullptr) {
         return status::kInvalidInput;
     }
-    spec->vendorId = adapter.ianaNumber;
+    spec->vendorId = profile.ianaNumber;
     ProvisionalFields fields(*spec);
-    fields.set(&VendorSpec::oemPath, adapter.oemPath);
-    return runCredentialStep(fields, adapter.dpuCredentials);
+    fields.set(&VendorSpec::oemPath, profile.oemPath);
+    return runCredentialStep(fields, dpuCredentialStep(profile.dpuCredentials));
 }
 
 }  // namespace quarn::vendor

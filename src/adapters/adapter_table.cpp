@@ -1,0 +1,50 @@
+// The exported initialisations: the shared flows run on each vendor's profile,
+// and the credential step each kind of credentials names.
+#include "adapters/adapters.h"
+
+namespace quarn::vendor {
+
+CredentialStep hostCredentialStep(HostCredentials kind)
+{
+    switch (kind) {
+    case HostCredentials::DellBootstrapAccount:
+        return dellBootstrapAccount;
+    case HostCredentials::HpeTpmRecord:
+        return hpeTpmRecord;
+    case HostCredentials::LenovoServiceAccount:
+        return lenovoServiceAccount;
+    case HostCredentials::FujitsuServiceAccount:
+        return fujitsuServiceAccount;
+    }
+    return nullptr;
+}
+
+CredentialStep dpuCredentialStep(DpuCredentials kind)
+{
+    switch (kind) {
+    case DpuCredentials::DellOAuthToken:
+        return dellOAuthToken;
+    case DpuCredentials::HpeKeyCacheRecord:
+        return hpeKeyCacheRecord;
+    case DpuCredentials::LenovoSessionToken:
+        return lenovoSessionToken;
+    case DpuCredentials::FujitsuPlatformAccount:
+        return fujitsuPlatformAccount;
+    }
+    return nullptr;
+}
+
+}  // namespace quarn::vendor
+
+using quarn::vendor::initialiseDpu;
+using quarn::vendor::initialiseHost;
+
+QuarnStatus Quarnlib_Init_x86_Dell(void) { return initialiseHost(quarn::dellProfile()); }
+QuarnStatus Quarnlib_Init_x86_HPE(void) { return initialiseHost(quarn::hpeProfile()); }
+QuarnStatus Quarnlib_Init_x86_Lenovo(void) { return initialiseHost(quarn::lenovoProfile()); }
+QuarnStatus Quarnlib_Init_x86_Fujitsu(void) { return initialiseHost(quarn::fujitsuProfile()); }
+
+QuarnStatus Quarnlib_Init_DPU_Dell(void) { return initialiseDpu(quarn::dellProfile()); }
+QuarnStatus Quarnlib_Init_DPU_HPE(void) { return initialiseDpu(quarn::hpeProfile()); }
+QuarnStatus Quarnlib_Init_DPU_Lenovo(void) { return initialiseDpu(quarn::lenovoProfile()); }
+QuarnStatus Quarnlib_Init_DPU_Fujitsu(void) { return initialiseDpu(quarn::fujitsuProfile()); }

@@ -1,0 +1,90 @@
+// Everything that differs between the server vendors, one row per vendor.
+// Every other place looks its vendor up here; no IANA number is written elsewhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "zezodovo.h"
+
+namespace quarn {
+
+// How an initialisation obtains the record's credentials; the adapters map
+// each kind to its step.
+enum class HostCredentials { DellBootstrapAccount, HpeTpmRecord, LenovoServiceAccount, FujitsuServiceAccount };
+enum class DpuCredentials { DellOAuthToken, HpeKeyCacheRecord, LenovoSessionToken, FujitsuPlatformAccount };
+
+// How the host reads the virtual USB NIC over IPMI.
+enum class VusbCommand { DellOem, HpeFixed, LanConfiguration };
+
+// Which OEM commands switch credential bootstrapping, if any.
+enum class BootstrapCommand { None, DellOem, FujitsuOem };
+
+// What the DPU calls do differently.
+struct DpuRules {
+    bool dellInventory = false;  // DPU fields in one OEM object, no linked resources
+    const char *capabilitiesMember = "SystemCapabilities";
+    bool secureBootReadable = true;
+    bool bootProgressReadable = true;   // Dell reports boot state in its OEM object only
+    bool shutdownWithoutTask = false;   // graceful shutdown may start no task: follow boot progress
+    bool dellTaskReader = false;        // task or job, with the task's message
+    bool dpuConfig = false;             // DPUConfig settings (trust, boot sync, OS-ready in minutes)
+};
+
+struct VendorProfile {
+    uint32_t ianaNumber;
+    // The start of the vendor's name as the BIOS and the BMC give it ("Dell Inc." is Dell).
+    std::string_view namePrefix;
+    const char *oemPath;
+
+    // Host side: the exported initialisation, a fixed BMC URL or nullptr to ask
+    // the virtual USB NIC, and what is logged (with the status text) when it yields none.
+    QuarnStatus (*hostInitialisation)(void);
+    const char *fixedHostUrl;
+    const char *noHostUrl;
+    HostCredentials hostCredentials;
+    DpuCredentials dpuCredentials;
+
+    // DPU side: a fixed BMC address, or the readers of the BMC's IPv6 address.
+    const char *dpuFixedIpv4;
+    QuarnStatus (*readBmcIpv6)(char *ipv6Address);
+    QuarnStatus (*urlFromIpv6)(char *serverUrl, const char *ipv6Address);
+
+    // Accounts: created exempt from the password change interval; made anew
+    // rather than given a new password.
+    bool accountOemNoPasswordChange;
+    bool recreateAccountForNewPassword;
+
+    // IPMI: how the virtual USB NIC is read, the vendor's own Get LAN
+    // Configuration selectors (0 where the standard ones hold), and the
+    // bootstrapping commands.
+    VusbCommand vusbCommand;
+    uint8_t vusbStateParameter;
+    std::array<uint8_t, 2> vusbAddressQuery;  // channel, parameter
+    bool vusbStateByOem;                      // the state through the vendor's OEM command
+    BootstrapCommand bootstrapCommand;
+
+    DpuRules dpu;
+};
+
+// The row for an IANA number, or nullptr.
+const VendorProfile *profileByIana(uint32_t ianaNumber);
+// The row whose name prefix starts `vendorName`, or nullptr.
+const VendorProfile *profileByName(const char *vendorName);
+// The row for the vendor in VendorSpec, or nullptr.
+const VendorProfile *currentProfile();
+
+const VendorProfile &dellProfile();
+const VendorProfile &hpeProfile();
+const VendorProfile &lenovoProfile();
+const VendorProfile &fujitsuProfile();
+
+// The IANA number as IPMI OEM group requests carry it, least significant byte first.
+constexpr std::array<uint8_t, 3> ianaBytes(uint32_t ianaNumber)
+{
+    return {static_cast<uint8_t>(ianaNumber), static_cast<uint8_t>(ianaNumber >> 8),
+            static_cast<uint8_t>(ianaNumber >> 16)};
+}
+
+}  // namespace quarn
