@@ -100,19 +100,12 @@ public:
             }
             current = std::move(wrapped);
         }
-        if (sharedStart_ && fetches_ == 0) {
-            // Still part of the process-wide root: the caller gets its own copy.
-            current = JsonRef::adopt(json_deep_copy(current.get()));
-        }
         Outcome outcome;
         outcome.payload = makeJsonPayload(std::move(current), service_);
         outcome.success = static_cast<bool>(outcome.payload);
         outcome.status = outcome.success ? lastStatus_ : kStatusTransportFailure;
         return outcome;
     }
-
-    // Starts from the process-wide service root; set before run().
-    void startsFromSharedRoot() { sharedStart_ = true; }
 
     // The first link followed from the start answered 404: a stale root.
     bool firstLinkGone() const { return firstLinkGone_; }
@@ -304,7 +297,6 @@ private:
     Service *service_;
     Outcome failure_;
     uint16_t lastStatus_ = 200;
-    bool sharedStart_ = false;
     size_t fetches_ = 0;
     bool firstLinkGone_ = false;
 };
@@ -356,7 +348,6 @@ Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
     JsonRef root = cachedRoot(service);
     if (root) {
         Resolver resolver(&service);
-        resolver.startsFromSharedRoot();
         Outcome outcome = resolver.run(root, steps);
         if (outcome.success || !resolver.firstLinkGone()) {
             return outcome;
@@ -369,7 +360,6 @@ Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
     }
     storeRoot(service, root);
     Resolver resolver(&service);
-    resolver.startsFromSharedRoot();
     return resolver.run(std::move(root), steps);
 }
 

@@ -46,13 +46,15 @@ JsonRef cachedRoot(const Service &service)
     if (digest.empty() || found == cache.end() || found->second.credentials != digest) {
         return {};
     }
-    return found->second.root;
+    // A copy: Jansson's reference counts may not be touched from two threads.
+    return JsonRef::adopt(json_deep_copy(found->second.root.get()));
 }
 
 void storeRoot(const Service &service, JsonRef root)
 {
     std::string digest = credentialsDigest(service);
-    if (digest.empty()) {
+    root = JsonRef::adopt(json_deep_copy(root.get()));
+    if (digest.empty() || !root) {
         return;
     }
     std::lock_guard lock(cacheMutex);

@@ -9,7 +9,7 @@ namespace redfish {
 
 class Service;
 
-// The cached root for the service, or none.
+// A copy of the cached root for the service, or none.
 JsonRef cachedRoot(const Service &service);
 void storeRoot(const Service &service, JsonRef root);
 // Forgets the root, e.g. when a link taken from it no longer exists.
