@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/vendor_profile.h"
 #include "adapters/provisional_fields.h"
 #include "adapters/retry.h"
-#include "adapters/secret_buffer.h"
+#include "core/secrets.h"
+#include "core/vendor_profile.h"
 #include "zezodovo.h"
 
 namespace quarn::vendor {

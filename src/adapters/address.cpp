@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kIpv4UrlSize = 72;
 constexpr size_t kIpv6UrlSize = 256;
 constexpr size_t kIpv6TextSize = 135;
-constexpr size_t kNameSize = 64;
 constexpr int kAttempts = 60;
 constexpr auto kRetryPause = std::chrono::seconds(5);
 
@@ -94,12 +93,12 @@ QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Ad
 
 QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address)
 {
-    char nicName[kNameSize] = {};
+    char nicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));
         return status;
     }
-    char tvknicName[kNameSize] = {};
+    char tvknicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get tvkNic name using BMC NIC %s: %s", nicName, quarn::status::text(status));
         return status;

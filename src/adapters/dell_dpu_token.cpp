@@ -1,12 +1,11 @@
 // Dell DPU: an OAuth bearer token for the DPU's platform account.
+#include "adapters/adapters.h"
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 namespace {
 
-constexpr size_t kTokenSize = 2048;
 
 constexpr PlatformAccountMessages kMessages{
     "Failed to get UEFI shared secret: %s\n",
@@ -23,7 +22,7 @@ QuarnStatus dellOAuthToken(ProvisionalFields &fields)
         return status;
     }
     return retry(kDpuTokenPlan, [&] {
-        SecretBuffer<kTokenSize> token;
+        SecretBuffer<QUARN_TOKEN_SIZE> token;
         if (const QuarnStatus status =
                 Quarnlib_OAuthDellTokenGen(account.sharedSecret.data(), account.serialNumber, token.data());
             status != status::kSuccess) {

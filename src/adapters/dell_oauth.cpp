@@ -9,13 +9,13 @@
 #include <cstring>
 #include <memory>
 
+#include "adapters/retry.h"
 #include "core/clock.h"
 #include "core/curl_global.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/json_ref.h"
-#include "adapters/retry.h"
 
 using namespace std::chrono_literals;
 
@@ -24,7 +24,6 @@ namespace {
 namespace status = quarn::status;
 
 constexpr size_t kUrlSize = 256;
-constexpr size_t kTokenSize = 2048;
 // A real token answer is longer; anything shorter is an error page or a cut answer.
 constexpr size_t kShortestAnswer = 300;
 constexpr long kHttpOk = 200;
@@ -146,7 +145,7 @@ QuarnStatus Quarnlib_OAuthDellTokenReq(CURL *handle, const char *clientId, const
         QUARN_LOG("OAuth answer holds no access_token\n");
         return status::kJsonParse;
     }
-    quarn::copyBounded(token, kTokenSize, accessToken);
+    quarn::copyBounded(token, QUARN_TOKEN_SIZE, accessToken);
     return status::kSuccess;
 }
 

@@ -1,21 +1,18 @@
 // Lenovo DPU: a Redfish session for the platform account, and its token.
+#include "adapters/adapters.h"
 #include "core/json_body.h"
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "adapters/adapters.h"
 
 namespace quarn::vendor {
 namespace {
 
 constexpr char kSessions[] = "/SessionService/Sessions";
-constexpr size_t kSessionIdSize = 64;
-constexpr size_t kTokenSize = 2048;
-constexpr int32_t kSessionToken = 2;
 
 QuarnStatus openSession(ProvisionalFields &fields, const PlatformAccount &account)
 {
-    SecretBuffer<kSessionIdSize> sessionId;
-    SecretBuffer<kTokenSize> token;
+    SecretBuffer<QUARN_NAME_SIZE> sessionId;
+    SecretBuffer<QUARN_TOKEN_SIZE> token;
     if (const QuarnStatus status = Quarnlib_XAuthTokenGen(account.sharedSecret.data(), account.serialNumber,
                                                           sessionId.data(), token.data());
         status != status::kSuccess) {
@@ -24,7 +21,7 @@ QuarnStatus openSession(ProvisionalFields &fields, const PlatformAccount &accoun
     }
     fields.set(&VendorSpec::token, token.data());
     fields.set(&VendorSpec::sessionId, sessionId.data());
-    fields.spec().tokenType = kSessionToken;
+    fields.spec().tokenType = kSessionTokenType;
     if (Quarnlib_Validate_Redfish_Credentials()) {
         return status::kSuccess;
     }

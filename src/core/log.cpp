@@ -13,27 +13,25 @@ namespace {
 std::mutex sinkMutex;
 Sink testSink;
 
-}  // namespace
-
-void write(const char *function, int line, const char *format, ...)
+std::string formatLine(const char *function, int line, const char *format, va_list args)
 {
     char prefix[256];
     std::snprintf(prefix, sizeof prefix, "zezodovo:%s:%d: ", function, line);
-
-    va_list args;
-    va_start(args, format);
+    std::string message(prefix);
     va_list measure;
     va_copy(measure, args);
     const int length = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
-    std::string message(prefix);
     if (length > 0) {
         std::vector<char> body(static_cast<size_t>(length) + 1);
         std::vsnprintf(body.data(), body.size(), format, args);
         message.append(body.data(), static_cast<size_t>(length));
     }
-    va_end(args);
+    return message;
+}
 
+void emit(const std::string &message)
+{
     {
         std::lock_guard lock(sinkMutex);
         if (testSink) {
@@ -42,6 +40,32 @@ void write(const char *function, int line, const char *format, ...)
         }
     }
     syslog(LOG_ERR, "%s", message.c_str());
+}
+
+}  // namespace
+
+void write(const char *function, int line, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = formatLine(function, line, format, args);
+    va_end(args);
+    emit(message);
+}
+
+void writeWithDetail(const char *function, int line, const std::string &detail, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string message = formatLine(function, line, format, args);
+    va_end(args);
+    if (!detail.empty()) {
+        if (!message.empty() && message.back() != ' ' && message.back() != '\n') {
+            message += ' ';
+        }
+        message += detail;
+    }
+    emit(message);
 }
 
 void setSinkForTesting(Sink sink)

@@ -3,15 +3,16 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/vendor_profile.h"
 #include "cred/accounts_bodies.h"
 #include "cred/accounts_paths.h"
+#include "redfish/exchange_detail.h"
 #include "zezodovo.h"
 
 namespace {
 
-constexpr size_t kAccountIdSize = 64;
 
 bool currentVendorHas(bool quarn::VendorProfile::*rule)
 {
@@ -23,32 +24,34 @@ bool currentVendorHas(bool quarn::VendorProfile::*rule)
 
 QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 {
+    const quarn::redfish_exchange::ExchangeWatch watch;
     auto body = quarn::accounts::accountCreationBody(userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
     const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(quarn::accounts::kAccountsPath, body->c_str(), nullptr)
                                     : quarn::status::kPostSendFailed;
     if (body) {
-        quarn::accounts::wipe(*body);
+        quarn::wipe(*body);
     }
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG("Failed to POST Permanent Account Creation Task. Error: %s", quarn::status::text(status));
+        QUARN_LOG_WATCHED(watch, "Failed to POST Permanent Account Creation Task. Error: %s", quarn::status::text(status));
     }
     return status;
 }
 
 QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
 {
+    const quarn::redfish_exchange::ExchangeWatch watch;
     const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
     const QuarnStatus status = path.sendable ? Quarnlib_RedfishPatch(path.text.c_str(), "Password", password)
                                              : quarn::status::kPatchSendFailed;
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG("Failed to PATCH update password at %s. Error: %s", path.text.c_str(), quarn::status::text(status));
+        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text.c_str(), quarn::status::text(status));
     }
     return status;
 }
 
 QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
 {
-    char accountId[kAccountIdSize] = {};
+    char accountId[QUARN_NAME_SIZE] = {};
     QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
     if (status == quarn::status::kAccountNotPresent) {
         QUARN_LOG("Failed to GET Account Id, account does not exist: %s \n", userName != nullptr ? userName : "");
@@ -59,10 +62,11 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
         return status;
     }
     const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
+    const quarn::redfish_exchange::ExchangeWatch watch;
     status = path.sendable ? Quarnlib_RedfishDeleteAsync(path.text.c_str(), nullptr)
                            : quarn::status::kDeleteSendFailed;
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG("Failed to DELETE account with id: %s. Error: %s", path.text.c_str(), quarn::status::text(status));
+        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text.c_str(), quarn::status::text(status));
     }
     return status;
 }
@@ -70,7 +74,7 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
 QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password)
 {
     const char *shownName = userName != nullptr ? userName : "";
-    char accountId[kAccountIdSize] = {};
+    char accountId[QUARN_NAME_SIZE] = {};
     const QuarnStatus lookup = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
     if (lookup != quarn::status::kSuccess && lookup != quarn::status::kAccountNotPresent) {
         QUARN_LOG("Failed to GET Account Id. Error: %s", quarn::status::text(lookup));

@@ -30,10 +30,4 @@ std::optional<std::string> credentialBootstrappingBody(bool enable)
     return renderJsonBody(Json(json_pack("{s:{s:b}}", "CredentialBootstrapping", "Enabled", enable ? 1 : 0)));
 }
 
-void wipe(std::string &text)
-{
-    explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 }  // namespace quarn::accounts

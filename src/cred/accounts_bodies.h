@@ -12,7 +12,4 @@ namespace quarn::accounts {
 std::optional<std::string> accountCreationBody(const char *userName, const char *password, bool lenovo);
 std::optional<std::string> credentialBootstrappingBody(bool enable);
 
-// Overwrites a body that carried a secret before it is released.
-void wipe(std::string &text);
-
 }  // namespace quarn::accounts

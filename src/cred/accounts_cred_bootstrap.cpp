@@ -8,14 +8,13 @@
 #include "zezodovo.h"
 
 namespace {
-constexpr size_t kIdSize = 64;
 constexpr size_t kLongestPath = 1023;
 }  // namespace
 
 QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
 {
-    char managerId[kIdSize] = {};
-    char hostInterfaceId[kIdSize] = {};
+    char managerId[QUARN_NAME_SIZE] = {};
+    char hostInterfaceId[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_RedfishGetHostInterfaceID(managerId, hostInterfaceId);
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to GET HostInterface ID. Error: %s", quarn::status::text(status));

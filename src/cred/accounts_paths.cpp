@@ -1,7 +1,5 @@
 #include "cred/accounts_paths.h"
 
-#include "redfish/member_path.h"
-
 namespace quarn::accounts {
 namespace {
 // The longest path the account requests send, as their 256-byte buffers hold it.
@@ -10,9 +8,7 @@ constexpr size_t kLongestPath = 255;
 
 AccountPath accountPath(const char *accountId)
 {
-    quarn::redfish_path::MemberPath path = quarn::redfish_path::memberById(kAccountsPath, accountId);
-    const bool sendable = path.sendable && path.text.size() <= kLongestPath;
-    return {std::move(path.text), sendable};
+    return redfish_path::memberById(kAccountsPath, accountId, {}, kLongestPath);
 }
 
 }  // namespace quarn::accounts

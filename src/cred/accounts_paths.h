@@ -1,19 +1,17 @@
 // Redfish paths of the account service and of one account.
 #pragma once
 
-#include <string>
+#include "redfish/member_path.h"
 
 namespace quarn::accounts {
 
 inline constexpr char kAccountsPath[] = "/AccountService/Accounts";
 
-struct AccountPath {
-    std::string text;  // "/AccountService/Accounts[Id=<id>]", also for messages
-    bool sendable;     // false when the id would name another resource
-};
+// "/AccountService/Accounts[Id=<id>]", also for messages.
+using AccountPath = redfish_path::MemberPath;
 
-// An id from a caller or the BMC holding '/', '[' or ']' would step out of
-// the member filter, and one too long for the path would be cut: neither is sent.
+// An id from a caller or the BMC that steps out of the member filter, or one
+// too long for the path's buffer: the path is not sent.
 AccountPath accountPath(const char *accountId);
 
 }  // namespace quarn::accounts

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "cred/key_cache.h"
@@ -20,16 +21,6 @@ constexpr uint32_t kStoredPasswordSize = 64;
 constexpr size_t kBootstrapFieldSize = 64;
 constexpr int kSetupAttempts = 10;
 constexpr auto kRetryPause = std::chrono::seconds(5);
-
-// A local secret, wiped whatever way the scope is left.
-template <size_t Size>
-struct SecretBuffer {
-    char bytes[Size] = {};
-    SecretBuffer() = default;
-    SecretBuffer(const SecretBuffer &) = delete;
-    SecretBuffer &operator=(const SecretBuffer &) = delete;
-    ~SecretBuffer() { explicit_bzero(bytes, Size); }
-};
 
 void wipeAndFree(char *secret)
 {
@@ -81,17 +72,17 @@ Attempt tryServicePassword()
         QUARN_LOG("Failed to generate password for BMC account: %s\n", quarn::status::text(status));
         return Attempt::Abandon;
     }
-    SecretBuffer<kStoredPasswordSize + 1> password;
-    quarn::copyBounded(password.bytes, sizeof password.bytes, generated);
+    quarn::SecretBuffer<kStoredPasswordSize + 1> password;
+    quarn::copyBounded(password.data(), password.size(), generated);
     wipeAndFree(generated);
 
-    if (const QuarnStatus status = Quarnlib_BMCCreatePermAccount(kServiceUser, password.bytes);
+    if (const QuarnStatus status = Quarnlib_BMCCreatePermAccount(kServiceUser, password.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to add account/update password for Tanvexaccount: %s\n", quarn::status::text(status));
         return Attempt::Abandon;
     }
     clearCredentials();
-    return Quarnlib_ValidateRFCredentials(kServiceUser, password.bytes) == quarn::status::kSuccess ? Attempt::Accepted
+    return Quarnlib_ValidateRFCredentials(kServiceUser, password.data()) == quarn::status::kSuccess ? Attempt::Accepted
                                                                                                    : Attempt::Refused;
 }
 
@@ -109,14 +100,14 @@ QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *pas
 
 QuarnStatus Quarnlib_SetupTanvexAccount(void)
 {
-    SecretBuffer<kBootstrapFieldSize> bootstrapUser;
-    SecretBuffer<kBootstrapFieldSize> bootstrapPassword;
-    if (const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(bootstrapUser.bytes, bootstrapPassword.bytes);
+    quarn::SecretBuffer<kBootstrapFieldSize> bootstrapUser;
+    quarn::SecretBuffer<kBootstrapFieldSize> bootstrapPassword;
+    if (const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(bootstrapUser.data(), bootstrapPassword.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to create IPMI bootstrap account: %s \n", quarn::status::text(status));
         return status;
     }
-    if (const QuarnStatus status = Quarnlib_ValidateRFCredentials(bootstrapUser.bytes, bootstrapPassword.bytes);
+    if (const QuarnStatus status = Quarnlib_ValidateRFCredentials(bootstrapUser.data(), bootstrapPassword.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to validate bootstrap account credentials: %s\n", quarn::status::text(status));
         return quarn::status::kAuthFailed;
@@ -125,20 +116,20 @@ QuarnStatus Quarnlib_SetupTanvexAccount(void)
     for (int attempt = 1;; ++attempt) {
         const Attempt outcome = tryServicePassword();
         if (outcome == Attempt::Abandon) {
-            return abandonSetup(bootstrapUser.bytes);
+            return abandonSetup(bootstrapUser.data());
         }
         if (outcome == Attempt::Accepted) {
             break;
         }
-        storeCredentials(bootstrapUser.bytes, bootstrapPassword.bytes);
+        storeCredentials(bootstrapUser.data(), bootstrapPassword.data());
         quarn::clock::sleepFor(kRetryPause);
         if (attempt == kSetupAttempts) {
             QUARN_LOG("Failed to get BMC Tanvex account credentials after %d tries, exiting\n", kSetupAttempts);
-            return abandonSetup(bootstrapUser.bytes);
+            return abandonSetup(bootstrapUser.data());
         }
     }
-    if (Quarnlib_BMCDeleteAccount(bootstrapUser.bytes) != quarn::status::kSuccess) {
-        QUARN_LOG("Failed to delete account: %s \n", bootstrapUser.bytes);
+    if (Quarnlib_BMCDeleteAccount(bootstrapUser.data()) != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to delete account: %s \n", bootstrapUser.data());
         clearCredentials();
         return quarn::status::kFailed;
     }
@@ -172,10 +163,10 @@ QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void)
         QUARN_LOG("Failed to setup Tanvex BMC account: %s\n", quarn::status::text(status));
         return status;
     }
-    SecretBuffer<kStoredPasswordSize> value;
-    std::memcpy(value.bytes, vendorSpec->password, strnlen(vendorSpec->password, kStoredPasswordSize));
+    quarn::SecretBuffer<kStoredPasswordSize> value;
+    std::memcpy(value.data(), vendorSpec->password, strnlen(vendorSpec->password, kStoredPasswordSize));
     if (const QuarnStatus status =
-            Quarnlib_BMCKeyCacheStorePassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, value.bytes);
+            Quarnlib_BMCKeyCacheStorePassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, value.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to store password in key cache: %s\n", quarn::status::text(status));
         clearCredentials();

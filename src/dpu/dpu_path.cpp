@@ -4,14 +4,14 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/member_path.h"
 
 namespace quarn::dpu {
 namespace {
 
-// '/' starts another path component and '[' ']' open or close a filter.
 bool usableId(const char *id)
 {
-    return id != nullptr && id[0] != '\0' && std::strpbrk(id, "/[]") == nullptr;
+    return id != nullptr && id[0] != '\0' && redfish_path::staysInFilter(id);
 }
 
 }  // namespace
@@ -19,12 +19,9 @@ bool usableId(const char *id)
 std::optional<std::string> systemPath(const char *dpuId, std::string_view suffix)
 {
     if (usableId(dpuId)) {
-        std::string path = "/Systems[Id=";
-        path += dpuId;
-        path += ']';
-        path += suffix;
-        if (path.size() <= kPathLimit) {
-            return path;
+        redfish_path::MemberPath path = redfish_path::memberById("/Systems", dpuId, suffix, kPathLimit);
+        if (path.sendable) {
+            return std::move(path.text);
         }
     }
     // The id itself is not logged: it may be anything.

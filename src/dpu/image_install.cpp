@@ -4,11 +4,13 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/secrets.h"
 #include "core/status_codes.h"
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
 #include "dpu/install_wait.h"
 #include "dpu/request_bodies.h"
+#include "redfish/exchange_detail.h"
 #include "zezodovo.h"
 
 namespace {
@@ -46,7 +48,7 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
     if (!body || body->size() > kBodyLimit) {
         QUARN_LOG("Image update request cannot be built: texts too long or not UTF-8");
         if (body) {
-            quarn::dpu::wipe(*body);
+            quarn::wipe(*body);
         }
         return status::kInvalidInput;
     }
@@ -64,12 +66,13 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
         }
     }
     if (result == status::kSuccess) {
+        const quarn::redfish_exchange::ExchangeWatch watch;
         result = Quarnlib_RedfishPostAsyncTaskIdGet(kSimpleUpdatePath, body->c_str(), taskId);
         if (result != status::kSuccess) {
-            QUARN_LOG("Failed to POST Install Image Task. Error: %s", status::text(result));
+            QUARN_LOG_WATCHED(watch, "Failed to POST Install Image Task. Error: %s", status::text(result));
         }
     }
-    quarn::dpu::wipe(*body);
+    quarn::wipe(*body);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
+#include "redfish/exchange_detail.h"
 #include "zezodovo.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace status = quarn::status;
 constexpr char kResetAction[] = "/Actions/#ComputerSystem.Reset";
 constexpr char kGracefulShutdownBody[] = R"({"ResetType":"GracefulShutdown"})";
 constexpr char kForceRestartBody[] = R"({"ResetType":"ForceRestart"})";
-constexpr size_t kTaskIdSize = 64;
 
 }  // namespace
 
@@ -30,9 +30,10 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
     if (!path) {
         return status::kInvalidInput;
     }
+    const quarn::redfish_exchange::ExchangeWatch watch;
     const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kGracefulShutdownBody, taskId);
     if (result != status::kSuccess) {
-        QUARN_LOG("Failed to post GracefulShutdown. Error: %s", status::text(result));
+        QUARN_LOG_WATCHED(watch, "Failed to post GracefulShutdown. Error: %s", status::text(result));
         return result;
     }
     // The POST writes the buffer only when the BMC answered with a body.
@@ -42,8 +43,8 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
     if (!quarn::dpu::currentVendor().shutdownWithoutTask) {
         return status::kFailed;
     }
-    std::memset(taskId, 0, kTaskIdSize);
-    quarn::copyBounded(taskId, kTaskIdSize, QUARN_INTERNAL_TASK_ID);
+    std::memset(taskId, 0, QUARN_NAME_SIZE);
+    quarn::copyBounded(taskId, QUARN_NAME_SIZE, QUARN_INTERNAL_TASK_ID);
     return status::kSuccess;
 }
 
@@ -53,9 +54,10 @@ QuarnStatus Quarnlib_DpuReboot(const char *dpuId, char *taskId)
     if (!path) {
         return status::kInvalidInput;
     }
+    const quarn::redfish_exchange::ExchangeWatch watch;
     const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kForceRestartBody, taskId);
     if (result != status::kSuccess) {
-        QUARN_LOG("Failed to post ForceRestart. Error: %s", status::text(result));
+        QUARN_LOG_WATCHED(watch, "Failed to post ForceRestart. Error: %s", status::text(result));
     }
     return result;
 }

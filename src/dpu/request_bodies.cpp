@@ -49,10 +49,4 @@ std::optional<std::string> imageUpdateBody(const char *imageUri, const char *use
                                  "ImageURI", imageUri, "Targets", target.c_str())));
 }
 
-void wipe(std::string &text)
-{
-    explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 }  // namespace quarn::dpu

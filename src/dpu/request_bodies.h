@@ -16,7 +16,4 @@ std::optional<std::string> osReadyTimeoutBody(const char *oemName, bool dpuConfi
 std::optional<std::string> imageUpdateBody(const char *imageUri, const char *userName, const char *password,
                                            const char *dpuId);
 
-// Overwrites a body that carried a secret before it is released.
-void wipe(std::string &text);
-
 }  // namespace quarn::dpu

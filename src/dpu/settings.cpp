@@ -7,6 +7,7 @@
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
 #include "dpu/request_bodies.h"
+#include "redfish/exchange_detail.h"
 #include "zezodovo.h"
 
 namespace {
@@ -49,9 +50,10 @@ QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int3
     } else if (timeout < kMinInstallTimeout) {
         timeout = kMinInstallTimeout;
     }
+    const quarn::redfish_exchange::ExchangeWatch watch;
     const QuarnStatus result = patchSystem(dpuId, quarn::dpu::dpuTrustBody(trust, timeout));
     if (result != status::kSuccess) {
-        QUARN_LOG("Failed to set DPUTrust to enable. Error: %s", status::text(result));
+        QUARN_LOG_WATCHED(watch, "Failed to set DPUTrust to enable. Error: %s", status::text(result));
     }
     return result;
 }
@@ -62,9 +64,10 @@ QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
         QUARN_LOG("DPUBootSynchronization is NOT Supported \n");
         return status::kNotSupported;
     }
+    const quarn::redfish_exchange::ExchangeWatch watch;
     const QuarnStatus result = patchSystem(dpuId, quarn::dpu::bootSyncBody(sync));
     if (result != status::kSuccess) {
-        QUARN_LOG("Failed to set DPUBootSynchronization. Error: %s", status::text(result));
+        QUARN_LOG_WATCHED(watch, "Failed to set DPUBootSynchronization. Error: %s", status::text(result));
     }
     return result;
 }
@@ -81,10 +84,11 @@ QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinu
     const VendorSpec *spec = vendorSpec;
     const char *oemName = spec != nullptr ? spec->oemName : nullptr;
     const bool dpuConfig = quarn::dpu::currentVendor().dpuConfig;
+    const quarn::redfish_exchange::ExchangeWatch watch;
     const QuarnStatus result =
         patchSystem(dpuId, quarn::dpu::osReadyTimeoutBody(oemName, dpuConfig, dpuConfig ? minutes : minutes * 60));
     if (result != status::kSuccess) {
-        QUARN_LOG("Failed to set OSReadyTimeout. Error: %s", status::text(result));
+        QUARN_LOG_WATCHED(watch, "Failed to set OSReadyTimeout. Error: %s", status::text(result));
     }
     return result;
 }

@@ -14,7 +14,6 @@ using quarn::kix::Probe;
 using Kind = quarn::kix::SearchOutcome::Kind;
 using Verdict = Probe::Verdict;
 
-constexpr size_t kNameSize = 64;
 
 const char *text(TVK_ReturnStatus status) { return TVK_ReturnStatusToString(status); }
 
@@ -37,7 +36,7 @@ QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
     });
     switch (outcome.kind) {
     case Kind::Found:
-        quarn::copyBounded(nicName, kNameSize, outcome.name);
+        quarn::copyBounded(nicName, QUARN_NAME_SIZE, outcome.name);
         return quarn::status::kSuccess;
     case Kind::NotFound:
         QUARN_LOG("tvnic with CAP_BMC_NIC enabled not found");
@@ -67,7 +66,7 @@ QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName
     });
     switch (outcome.kind) {
     case Kind::Found:
-        quarn::copyBounded(vswitchName, kNameSize, outcome.name);
+        quarn::copyBounded(vswitchName, QUARN_NAME_SIZE, outcome.name);
         return quarn::status::kSuccess;
     case Kind::NotFound:
         QUARN_LOG("BMC vSwitch with uplink %s not found", uplinkName);
@@ -102,7 +101,7 @@ QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
         });
     switch (outcome.kind) {
     case Kind::Found:
-        quarn::copyBounded(tvknicName, kNameSize, outcome.name);
+        quarn::copyBounded(tvknicName, QUARN_NAME_SIZE, outcome.name);
         return quarn::status::kSuccess;
     case Kind::NotFound:
         QUARN_LOG("BMC tvkNic with uplink %s not found", uplinkName);

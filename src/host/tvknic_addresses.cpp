@@ -15,7 +15,6 @@ using quarn::kix::Probe;
 using Kind = quarn::kix::SearchOutcome::Kind;
 using Verdict = Probe::Verdict;
 
-constexpr size_t kNameSize = 64;
 constexpr size_t kIpv6AddressSize = 135;
 constexpr size_t kPortgroupNodeSize = 128;
 
@@ -40,7 +39,7 @@ QuarnStatus addTvknicPath(const char *function, KIX_ParamList *instance, const c
 
 QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
 {
-    char tvknicName[kNameSize] = {};
+    char tvknicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
         QUARN_LOG("Failed to get BMC tvkNic using NIC name %s: status %s. Check if %s has BMC capability enabled",
                   nicName, quarn::status::text(status), nicName);
@@ -67,7 +66,7 @@ QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
         return quarn::status::kFailed;
     }
     portgroup[kPortgroupNodeSize - 1] = '\0';
-    quarn::copyBounded(portgroupName, kNameSize, portgroup);
+    quarn::copyBounded(portgroupName, QUARN_NAME_SIZE, portgroup);
     return quarn::status::kSuccess;
 }
 
@@ -112,12 +111,12 @@ QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Add
 
 QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address)
 {
-    char nicName[kNameSize] = {};
+    char nicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != 0) {
         QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));
         return status;
     }
-    char tvknicName[kNameSize] = {};
+    char tvknicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
         QUARN_LOG("Failed to get tvkNic name using BMC NIC %s: %s", nicName, quarn::status::text(status));
         return status;

@@ -5,19 +5,18 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "lifecycle/holder_records.h"
-#include "lifecycle/lifecycle.h"
 #include "core/log.h"
+#include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "core/vendor_profile.h"
+#include "lifecycle/holder_records.h"
+#include "lifecycle/lifecycle.h"
+#include "redfish/exchange_detail.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
 namespace {
-
-constexpr size_t kNameSize = 64;
-constexpr int32_t kSessionToken = 2;
 
 // The host-wide count as last read from the lock file.
 uint8_t holderCount = 0;
@@ -70,12 +69,13 @@ QuarnStatus undoInit(QuarnStatus status, bool firewallClientAdded)
 QuarnStatus endSession()
 {
     QuarnStatus status = quarn::status::kSuccess;
-    if (vendorSpec->sessionId != nullptr && vendorSpec->tokenType == kSessionToken) {
+    if (vendorSpec->sessionId != nullptr && vendorSpec->tokenType == quarn::kSessionTokenType) {
         // The deletion authenticates with user name and password, not the token it ends.
         quarn::releaseOwned(vendorSpec->token);
+        const quarn::redfish_exchange::ExchangeWatch watch;
         status = Quarnlib_BMCDeleteSession(vendorSpec->sessionId);
         if (status != quarn::status::kSuccess) {
-            QUARN_LOG("Failed to delete session %s\n", vendorSpec->sessionId);
+            QUARN_LOG_WATCHED(watch, "Failed to delete session %s\n", vendorSpec->sessionId);
         }
     }
     quarn::releaseOwned(vendorSpec->sessionId);
@@ -115,7 +115,7 @@ QuarnStatus Quarnlib_Init_x86(void)
         return status;
     }
     // The vendor name is informational: a BMC that does not give it is no failure.
-    char vendorName[kNameSize] = {};
+    char vendorName[QUARN_NAME_SIZE] = {};
     if (Quarnlib_RedfishBmcVendorNameGet(vendorName) == quarn::status::kSuccess) {
         quarn::replaceOwned(vendorSpec->vendorName, vendorName);
     }
@@ -156,7 +156,7 @@ QuarnStatus Quarnlib_Init(void)
         QUARN_LOG("QUARN initialization failed!");
         return undoInit(status, true);
     }
-    char oemName[kNameSize] = {};
+    char oemName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName); status != quarn::status::kSuccess) {
         QUARN_LOG("QUARN Init failed to get Redfish Oem object!");
         return undoInit(status, true);

@@ -6,10 +6,6 @@
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
-namespace {
-constexpr size_t kIdSize = 64;
-}
-
 QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)
 {
     quarn::ServicePtr service = quarn::openService();
@@ -28,6 +24,6 @@ QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountI
     if (!account) {
         return quarn::status::kAccountNotPresent;
     }
-    quarn::redfish_text::copyMember(account.get(), "Id", "Id", accountId, kIdSize);
+    quarn::redfish_text::copyMember(account.get(), quarn::redfish_text::kId, accountId, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }

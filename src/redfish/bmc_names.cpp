@@ -5,6 +5,7 @@
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/client.h"
+#include "redfish/member_text.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
@@ -12,7 +13,6 @@ using quarn::PayloadPtr;
 using quarn::ServicePtr;
 
 namespace {
-constexpr size_t kNameBufferSize = 64;
 constexpr size_t kPathBufferSize = 256;
 }  // namespace
 
@@ -26,14 +26,7 @@ QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
     if (!payload) {
         return quarn::status::kFailed;
     }
-    PayloadPtr vendor(redfish::getPayloadForPathString(payload.get(), "Vendor"));
-    if (vendor) {
-        json_t *value = redfish::isPayloadArray(vendor.get()) ? json_array_get(vendor->json, 0)
-                                                              : json_object_get(vendor->json, "Vendor");
-        if (json_is_string(value)) {
-            quarn::copyBounded(vendorName, kNameBufferSize, json_string_value(value));
-        }
-    }
+    quarn::redfish_text::copyMember(payload.get(), {"Vendor"}, vendorName, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }
 
@@ -49,14 +42,14 @@ QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
     }
     json_t *oem = json_is_object(system->json) ? json_object_get(system->json, "Oem") : nullptr;
     if (json_is_object(oem) && json_object_size(oem) > 0) {
-        quarn::copyBounded(oemName, kNameBufferSize, json_object_iter_key(json_object_iter(oem)));
+        quarn::copyBounded(oemName, QUARN_NAME_SIZE, json_object_iter_key(json_object_iter(oem)));
     }
     return quarn::status::kSuccess;
 }
 
 QuarnStatus Quarnlib_GetRFOemInvPath(char *path)
 {
-    char oemName[kNameBufferSize] = {};
+    char oemName[QUARN_NAME_SIZE] = {};
     const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName);
     if (status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get Redfish Oem object!");

@@ -6,10 +6,6 @@
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
-namespace {
-constexpr size_t kStateTextSize = 64;
-}
-
 QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
 {
     quarn::ServicePtr service = quarn::openService();
@@ -23,9 +19,9 @@ QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastStat
         QUARN_LOG("Failed to get payload of %s", path.text.c_str());
         return quarn::status::kTaskStatusGet;
     }
-    quarn::redfish_text::copyMember(system.get(), "BootProgress/LastState", "LastState", lastState,
-                                    kStateTextSize);
-    quarn::redfish_text::copyMember(system.get(), "BootProgress/OemLastState", "OemLastState", oemLastState,
-                                    kStateTextSize);
+    quarn::redfish_text::copyMember(system.get(), {"BootProgress/LastState"}, lastState,
+                                    QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(system.get(), {"BootProgress/OemLastState"}, oemLastState,
+                                    QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }

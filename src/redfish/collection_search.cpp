@@ -12,7 +12,7 @@ PayloadPtr findMember(redfishPayload *collection, const char *memberName, std::s
         if (!member) {
             continue;
         }
-        const auto text = redfish_text::member(member.get(), memberName, memberName);
+        const auto text = redfish_text::member(member.get(), redfish_text::TextProperty{memberName});
         if (text && *text == wanted) {
             return member;
         }

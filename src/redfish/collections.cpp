@@ -2,12 +2,14 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "redfish/collection_search.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/service_init.h"
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
 
 QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, const char *id)
 {
+    const quarn::redfish_exchange::ExchangeWatch watch;
     quarn::ServicePtr service = quarn::openService();
     if (!service) {
         QUARN_LOG("lib_RedfishInit failed");
@@ -17,7 +19,7 @@ QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, 
     const char *wanted = id != nullptr ? id : "";
     quarn::PayloadPtr collection = quarn::getPayload(service.get(), path);
     if (!collection) {
-        QUARN_LOG("GET %s failed.", path);
+        QUARN_LOG_WATCHED(watch, "GET %s failed.", path);
         return quarn::status::kGetSendFailed;
     }
     quarn::PayloadPtr member = quarn::redfish_collection::findMember(collection.get(), "Id", wanted);
@@ -31,7 +33,7 @@ QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, 
         QUARN_LOG("DeleteFromCollection: Failed to invoke deletePayloadAsync");
         return quarn::status::kDeleteSendFailed;
     case quarn::redfish_write::Result::Failed:
-        QUARN_LOG("DeleteFromCollection: Async CB return failure. Target:%s/%s \n", path, wanted);
+        QUARN_LOG_WATCHED(watch, "DeleteFromCollection: Async CB return failure. Target:%s/%s \n", path, wanted);
         return quarn::status::kDeleteError;
     case quarn::redfish_write::Result::Succeeded:
         break;

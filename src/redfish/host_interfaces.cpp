@@ -8,13 +8,12 @@
 #include "zezodovo.h"
 
 namespace {
-constexpr size_t kIdSize = 64;
 
 // The "Id" of a collection's first member; nullopt when it has none.
 std::optional<std::string> firstMemberId(redfishPayload *collection)
 {
     quarn::PayloadPtr first(redfish::getPayloadByIndex(collection, 0));
-    return first ? quarn::redfish_text::member(first.get(), "Id", "Id") : std::nullopt;
+    return first ? quarn::redfish_text::member(first.get(), quarn::redfish_text::kId) : std::nullopt;
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterf
     }
     const auto manager = firstMemberId(managers.get());
     if (manager) {
-        quarn::copyBounded(managerId, kIdSize, *manager);
+        quarn::copyBounded(managerId, QUARN_NAME_SIZE, *manager);
     }
     // The manager's id is the BMC's text: a path it would bend is not sent.
     const auto path = quarn::redfish_path::memberById("/Managers", manager ? manager->c_str() : "", "/HostInterfaces");
@@ -43,7 +42,7 @@ QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterf
         return quarn::status::kGetSendFailed;
     }
     if (const auto hostInterface = firstMemberId(interfaces.get())) {
-        quarn::copyBounded(hostInterfaceId, kIdSize, *hostInterface);
+        quarn::copyBounded(hostInterfaceId, QUARN_NAME_SIZE, *hostInterface);
     }
     return quarn::status::kSuccess;
 }

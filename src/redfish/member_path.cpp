@@ -2,14 +2,17 @@
 
 namespace quarn::redfish_path {
 
-MemberPath memberById(std::string_view collection, const char *id, std::string_view below)
+bool staysInFilter(std::string_view id) { return id.find_first_of("/[]") == std::string_view::npos; }
+
+MemberPath memberById(std::string_view collection, const char *id, std::string_view below, size_t longest)
 {
     const std::string_view value = id != nullptr ? id : "";
-    MemberPath path{std::string(collection), value.find_first_of("/[]") == std::string_view::npos};
+    MemberPath path{std::string(collection), staysInFilter(value)};
     path.text += "[Id=";
     path.text += value;
     path.text += ']';
     path.text += below;
+    path.sendable = path.sendable && path.text.size() <= longest;
     return path;
 }
 

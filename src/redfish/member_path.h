@@ -14,9 +14,14 @@ struct MemberPath {
     bool sendable;     // false when the id would make it name another resource
 };
 
-// An id holding '/', '[' or ']' would step out of the filter, so such a path
-// is never sent.
-MemberPath memberById(std::string_view collection, const char *id, std::string_view below = {});
+// Whether an id from outside stays inside an "[Id=...]" filter: one holding
+// '/', '[' or ']' would step out of it and name another resource.
+bool staysInFilter(std::string_view id);
+
+// Such a path is never sent when the id does not stay in its filter, nor when
+// the path is longer than `longest` (a buffer would cut it).
+MemberPath memberById(std::string_view collection, const char *id, std::string_view below = {},
+                      size_t longest = std::string::npos);
 
 // GET of a sendable path; nullptr (nothing sent) for any other.
 PayloadPtr getMember(redfish::Service *service, const MemberPath &path);

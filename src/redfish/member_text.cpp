@@ -7,24 +7,25 @@
 
 namespace quarn::redfish_text {
 
-std::optional<std::string> member(redfishPayload *payload, const char *relativePath, const char *memberName)
+std::optional<std::string> member(redfishPayload *payload, TextProperty property)
 {
-    redfish::PayloadPtr found(redfish::getPayloadForPathString(payload, relativePath));
+    const std::string path(property.path);
+    redfish::PayloadPtr found(redfish::getPayloadForPathString(payload, path.c_str()));
     if (!found) {
         return std::nullopt;
     }
+    const std::string name(property.name());
     json_t *value = redfish::isPayloadArray(found.get()) ? json_array_get(found->json, 0)
-                                                         : json_object_get(found->json, memberName);
+                                                         : json_object_get(found->json, name.c_str());
     if (!json_is_string(value)) {
         return std::nullopt;
     }
     return std::string(json_string_value(value), json_string_length(value));
 }
 
-bool copyMember(redfishPayload *payload, const char *relativePath, const char *memberName, char *buffer,
-                size_t size)
+bool copyMember(redfishPayload *payload, TextProperty property, char *buffer, size_t size)
 {
-    const auto text = member(payload, relativePath, memberName);
+    const auto text = member(payload, property);
     if (!text) {
         return false;
     }
@@ -32,13 +33,13 @@ bool copyMember(redfishPayload *payload, const char *relativePath, const char *m
     return true;
 }
 
-bool extractId(redfishPayload *payload, const char *memberName, char *buffer, size_t size)
+bool extractId(redfishPayload *payload, char *buffer, size_t size)
 {
     if (buffer == nullptr || size == 0) {
         return false;
     }
     std::memset(buffer, 0, size);
-    copyMember(payload, memberName, memberName, buffer, size);
+    copyMember(payload, kId, buffer, size);
     return buffer[0] != '\0';
 }
 

@@ -6,22 +6,37 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "redfish/client/client.h"
 
 namespace quarn::redfish_text {
 
-// The text at relativePath below payload ("Id", "BootProgress/LastState");
-// memberName is the last component. nullopt when absent or not a string.
-std::optional<std::string> member(redfishPayload *payload, const char *relativePath, const char *memberName);
+// A text property, named once by its path below a payload ("Id",
+// "BootProgress/LastState"); its member is the path's last component.
+struct TextProperty {
+    std::string_view path;
+    constexpr std::string_view name() const
+    {
+        const size_t slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    }
+};
+
+// Properties read in more than one place.
+inline constexpr TextProperty kId{"Id"};
+inline constexpr TextProperty kTaskStatus{"TaskStatus"};
+inline constexpr TextProperty kTaskState{"TaskState"};
+
+// The property's text; nullopt when absent or not a string.
+std::optional<std::string> member(redfishPayload *payload, TextProperty property);
 
 // Copies that text into a caller buffer of `size` bytes (cut to size - 1, terminated).
 // Returns false, and leaves the buffer untouched, when there is no such text.
-bool copyMember(redfishPayload *payload, const char *relativePath, const char *memberName, char *buffer,
-                size_t size);
+bool copyMember(redfishPayload *payload, TextProperty property, char *buffer, size_t size);
 
-// Task-id extraction: zeroes the whole buffer first, then copies the member
-// (at most size - 1 bytes). Returns false when the buffer stays empty.
-bool extractId(redfishPayload *payload, const char *memberName, char *buffer, size_t size);
+// Task-id extraction: zeroes the whole buffer first, then copies the "Id"
+// member (at most size - 1 bytes). Returns false when the buffer stays empty.
+bool extractId(redfishPayload *payload, char *buffer, size_t size);
 
 }  // namespace quarn::redfish_text

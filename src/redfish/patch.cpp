@@ -1,6 +1,7 @@
 // PATCH: one string property at once, or a whole JSON body with a wait for the answer.
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
 
@@ -8,6 +9,7 @@ using quarn::redfish_write::kPatch;
 
 QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value)
 {
+    const quarn::redfish_exchange::ExchangeWatch watch;
     quarn::redfish_write::Target target;
     if (!quarn::redfish_write::openTarget(kPatch, path, target)) {
         return kPatch.sendFailed;
@@ -17,7 +19,7 @@ QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, co
     quarn::PayloadPtr response(
         redfish::patchPayloadStringProperty(target.resource.get(), propertyName, value, &outcome));
     if (!outcome.success) {
-        QUARN_LOG("PATCH: Failed to get Payload Property");
+        QUARN_LOG_WATCHED(watch, "PATCH: Failed to get Payload Property");
         return kPatch.error;
     }
     return quarn::status::kSuccess;

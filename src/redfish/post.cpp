@@ -11,10 +11,6 @@
 
 using quarn::redfish_write::kPost;
 
-namespace {
-constexpr size_t kTaskIdSize = 64;
-}
-
 QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId)
 {
     quarn::redfish_write::Target target;
@@ -32,7 +28,7 @@ QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *t
         return outcome.success ? quarn::status::kSuccess : kPost.error;
     }
     if (taskId != nullptr) {
-        quarn::redfish_text::extractId(response.get(), "Id", taskId, kTaskIdSize);
+        quarn::redfish_text::extractId(response.get(), taskId, QUARN_NAME_SIZE);
     }
     return quarn::status::kSuccess;
 }

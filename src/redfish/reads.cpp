@@ -7,6 +7,7 @@
 #include "redfish/async_wait.h"
 #include "redfish/client/client.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
@@ -16,13 +17,14 @@ using quarn::ServicePtr;
 void Quarnlib_RedfishGetPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG("Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!", static_cast<unsigned>(httpStatus));
+        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!", static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
 
 redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path)
 {
+    const quarn::redfish_exchange::ExchangeWatch watch;
     RedfishAsyncCtx *context = quarn::redfish_wait::newContext();
     if (context == nullptr) {
         QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to allocate context");
@@ -44,7 +46,7 @@ redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char
         return nullptr;
     }
     if (!context->success) {
-        QUARN_LOG("Quarnlib_RedfishGetPayload: Async CB return failure \n");
+        QUARN_LOG_WATCHED(watch, "Quarnlib_RedfishGetPayload: Async CB return failure \n");
         quarn::redfish_wait::release(context);
         return nullptr;
     }

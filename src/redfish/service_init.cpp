@@ -1,5 +1,6 @@
 #include "redfish/service_init.h"
 
+#include "core/secrets.h"
 #include "redfish/certificate_pins.h"
 #include "zezodovo.h"
 
@@ -12,7 +13,7 @@ redfish::Service *Quarnlib_RedfishInit()
     redfish::Authentication auth{};
     const redfish::Authentication *descriptor = nullptr;
     if (spec->token != nullptr) {
-        auth.kind = spec->tokenType == 2 ? redfish::kAuthSession : redfish::kAuthBearer;
+        auth.kind = spec->tokenType == quarn::kSessionTokenType ? redfish::kAuthSession : redfish::kAuthBearer;
         auth.token = spec->token;
         descriptor = &auth;
     } else if (spec->userName != nullptr && spec->password != nullptr) {

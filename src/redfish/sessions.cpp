@@ -8,8 +8,6 @@
 #include "zezodovo.h"
 
 namespace {
-constexpr size_t kSessionIdSize = 64;
-constexpr size_t kTokenSize = 2048;
 
 // The token from the answer's OEM part at the record's oemPath.
 QuarnStatus readToken(redfishPayload *session, char *token)
@@ -21,9 +19,9 @@ QuarnStatus readToken(redfishPayload *session, char *token)
         return quarn::status::kFailed;
     }
     if (token != nullptr) {
-        std::memset(token, 0, kTokenSize);
+        std::memset(token, 0, QUARN_TOKEN_SIZE);
     }
-    quarn::redfish_text::copyMember(oem.get(), "TokenID", "TokenID", token, kTokenSize);
+    quarn::redfish_text::copyMember(oem.get(), {"TokenID"}, token, QUARN_TOKEN_SIZE);
     if (token == nullptr || token[0] == '\0') {
         QUARN_LOG("POST: Failed to get Token ID : Zero len");
         return quarn::status::kPostError;
@@ -47,7 +45,7 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
         QUARN_LOG("POST: Failed to get Token Payload");
         return quarn::status::kFailed;
     }
-    if (!quarn::redfish_text::extractId(session.get(), "Id", sessionId, kSessionIdSize)) {
+    if (!quarn::redfish_text::extractId(session.get(), sessionId, QUARN_NAME_SIZE)) {
         QUARN_LOG("POST: Failed to get Session ID: Zero len");
         return quarn::status::kFailed;
     }

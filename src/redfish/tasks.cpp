@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr size_t kStateTextSize = 64;
-constexpr size_t kMessageSize = 256;
-constexpr size_t kTaskIdSize = 64;
-
 // "Messages": the first element's "Message" of an array, or the object's own "Message".
 void copyFirstMessage(redfishPayload *payload, char *message)
 {
@@ -20,7 +16,7 @@ void copyFirstMessage(redfishPayload *payload, char *message)
     json_t *first = json_is_array(messages) ? json_array_get(messages, 0) : messages;
     json_t *text = json_is_object(first) ? json_object_get(first, "Message") : nullptr;
     if (json_is_string(text)) {
-        quarn::copyBounded(message, kMessageSize, json_string_value(text));
+        quarn::copyBounded(message, QUARN_MESSAGE_SIZE, json_string_value(text));
     }
 }
 
@@ -39,8 +35,8 @@ QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, 
         QUARN_LOG("Failed to get task state from %s", path.text.c_str());
         return quarn::status::kTaskStatusGet;
     }
-    quarn::redfish_text::copyMember(task.get(), "TaskStatus", "TaskStatus", taskStatus, kStateTextSize);
-    quarn::redfish_text::copyMember(task.get(), "TaskState", "TaskState", taskState, kStateTextSize);
+    quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }
 
@@ -56,8 +52,8 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
     QUARN_LOG("Task Status Using: %s", taskPath.text.c_str());
     quarn::PayloadPtr resource = quarn::redfish_path::getMember(service.get(), taskPath);
     if (resource) {
-        quarn::redfish_text::copyMember(resource.get(), "TaskStatus", "TaskStatus", taskStatus, kStateTextSize);
-        quarn::redfish_text::copyMember(resource.get(), "TaskState", "TaskState", taskState, kStateTextSize);
+        quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
+        quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     } else {
         // Dell BMCs keep some long operations only as jobs of their job service.
         const auto jobPath = quarn::redfish_path::memberById("/JobService/Jobs", taskId);
@@ -67,8 +63,8 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
             QUARN_LOG("TaskStatus: Quarnlib_RedfishGetPayload failed");
             return quarn::status::kTaskStatusGet;
         }
-        quarn::redfish_text::copyMember(resource.get(), "JobStatus", "JobStatus", taskStatus, kStateTextSize);
-        quarn::redfish_text::copyMember(resource.get(), "JobState", "JobState", taskState, kStateTextSize);
+        quarn::redfish_text::copyMember(resource.get(), {"JobStatus"}, taskStatus, QUARN_NAME_SIZE);
+        quarn::redfish_text::copyMember(resource.get(), {"JobState"}, taskState, QUARN_NAME_SIZE);
     }
     copyFirstMessage(resource.get(), message);
     return quarn::status::kSuccess;
@@ -86,7 +82,7 @@ QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jso
     if (!copy) {
         return quarn::status::kSuccess;  // answered without a body: no task to follow
     }
-    if (!quarn::redfish_text::extractId(copy.get(), "Id", taskId, kTaskIdSize)) {
+    if (!quarn::redfish_text::extractId(copy.get(), taskId, QUARN_NAME_SIZE)) {
         QUARN_LOG("POST: Failed to get Task ID");
         return quarn::status::kPostError;
     }

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "redfish/async_wait.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/member_text.h"
 
 namespace quarn::redfish_write {
@@ -25,7 +26,6 @@ bool startDelete(redfishPayload *target, redfishPayload * /*body*/, redfish::Asy
     return redfish::deletePayloadAsync(target, nullptr, cb, context);
 }
 
-constexpr size_t kTaskIdSize = 64;
 
 struct ContextDeleter {
     void operator()(RedfishAsyncCtx *context) const { redfish_wait::release(context); }
@@ -65,6 +65,7 @@ Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload
 
 bool openTarget(const Method &method, const char *path, Target &target)
 {
+    const redfish_exchange::ExchangeWatch watch;
     target.service = openService();
     if (!target.service) {
         QUARN_LOG("%s: Quarnlib_RedfishInit failed", method.name);
@@ -72,7 +73,7 @@ bool openTarget(const Method &method, const char *path, Target &target)
     }
     target.resource = getPayload(target.service.get(), path);
     if (!target.resource) {
-        QUARN_LOG("%s: Quarnlib_RedfishGetPayload failed", method.name);
+        QUARN_LOG_WATCHED(watch, "%s: Quarnlib_RedfishGetPayload failed", method.name);
         return false;
     }
     return true;
@@ -94,13 +95,14 @@ Completion send(const Method &method, const char *path, const char *jsonBody)
             return completion;
         }
     }
+    const redfish_exchange::ExchangeWatch watch;
     Answer answer = startAndWait(method, target.resource.get(), body.get());
     switch (answer.result) {
     case Result::NotStarted:
         QUARN_LOG("%s: Failed to invoke %s ret: false", method.name, method.startName);
         return completion;
     case Result::Failed:
-        QUARN_LOG("%s: Async CB return failure. Target:%s \n", method.name, path);
+        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", method.name, path);
         completion.status = method.error;
         return completion;
     case Result::Succeeded:
@@ -117,7 +119,7 @@ QuarnStatus sendForTaskId(const Method &method, const char *path, const char *js
     if (completion.status != status::kSuccess || taskId == nullptr || !completion.response) {
         return completion.status;
     }
-    if (!redfish_text::extractId(completion.response.get(), "Id", taskId, kTaskIdSize)) {
+    if (!redfish_text::extractId(completion.response.get(), taskId, QUARN_NAME_SIZE)) {
         QUARN_LOG("%s: Failed to get Task ID", method.name);
         return method.error;
     }

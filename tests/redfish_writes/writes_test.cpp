@@ -436,4 +436,24 @@ TEST_F(SimulatorTest, BmcThatNeverAnswersFailsTheWait)
 }
 
 }  // namespace
+
+// A failure line keeps its own text first and adds what the BMC answered; a
+// failure that made no exchange of its own adds nothing from an older one.
+TEST_F(SimulatorTest, FailureLinesEndWithTheBmcsStatusAndMessage)
+{
+    bmc().addFault(faultOn("PATCH", kSystemUri,
+                           R"("status": 409, "body": {"error": {"code": "Base.1.0.GeneralError", "message": "general",
+                              "@Message.ExtendedInfo": [{"Message": "The resource is locked."}]}})"));
+    EXPECT_EQ(Quarnlib_RedfishPatchAsync(kSystem, R"({"AssetTag": "x"})", nullptr), 20u);
+    EXPECT_TRUE(log_.contains("Quarnlib_RedfishPatchPayloadCB status: Failed! (409)\nHTTP 409: The resource is locked."))
+        << log_.joined();
+    EXPECT_TRUE(log_.contains("PATCH: Async CB return failure. Target:/Systems[Id=dpu0] \nHTTP 409: The resource is locked."))
+        << log_.joined();
+
+    log_.clear();
+    EXPECT_EQ(Quarnlib_BMCUpdateAccount("a/b", "Secret-123"), 16u);
+    EXPECT_TRUE(log_.contains("Failed to PATCH update password at")) << log_.joined();
+    EXPECT_EQ(log_.joined().find("HTTP 409"), std::string::npos) << log_.joined();
+}
+
 }  // namespace redfish_writes_test

@@ -5,10 +5,17 @@
 namespace redfish {
 namespace {
 thread_local ExchangeRecord threadRecord;
-}
+thread_local uint64_t threadExchanges = 0;
+}  // namespace
 
 const ExchangeRecord &lastExchange() { return threadRecord; }
 
-void recordExchange(ExchangeRecord record) { threadRecord = std::move(record); }
+void recordExchange(ExchangeRecord record)
+{
+    threadRecord = std::move(record);
+    ++threadExchanges;
+}
+
+uint64_t exchangeCount() { return threadExchanges; }
 
 }  // namespace redfish

@@ -1,6 +1,7 @@
 // How the calling thread's last exchange ended, kept for diagnostics.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace redfish {
@@ -25,5 +26,9 @@ struct ExchangeRecord {
 // The calling thread's record; every exchange replaces it.
 const ExchangeRecord &lastExchange();
 void recordExchange(ExchangeRecord record);
+
+// How many exchanges the calling thread has recorded: tells whether the
+// record is newer than a given moment.
+uint64_t exchangeCount();
 
 }  // namespace redfish

@@ -1,0 +1,46 @@
+#include "redfish/exchange_detail.h"
+
+#include "redfish/client/client.h"
+#include "redfish/client/exchange_record.h"
+
+namespace quarn::redfish_exchange {
+
+std::string lastFailureDetail()
+{
+    const ::redfish::ExchangeRecord &last = ::redfish::lastExchange();
+    switch (last.result) {
+    case ::redfish::ExchangeResult::None:
+        return {};
+    case ::redfish::ExchangeResult::Answered: {
+        if (last.httpStatus >= 200 && last.httpStatus <= 299) {
+            return {};
+        }
+        std::string detail = "HTTP " + std::to_string(last.httpStatus);
+        if (!last.message.empty()) {
+            detail += ": " + last.message;
+        }
+        return detail;
+    }
+    default:
+        return last.reason.empty() ? "not answered" : "not answered: " + last.reason;
+    }
+}
+
+std::string detailOfStatus(unsigned httpStatus)
+{
+    const ::redfish::ExchangeRecord &last = ::redfish::lastExchange();
+    const bool answered = last.result == ::redfish::ExchangeResult::Answered;
+    const bool same = answered ? last.httpStatus == httpStatus
+                               : last.result != ::redfish::ExchangeResult::None &&
+                                     httpStatus == ::redfish::kStatusTransportFailure;
+    return same ? lastFailureDetail() : std::string();
+}
+
+ExchangeWatch::ExchangeWatch() : start_(::redfish::exchangeCount()) {}
+
+std::string ExchangeWatch::detail() const
+{
+    return ::redfish::exchangeCount() != start_ ? lastFailureDetail() : std::string();
+}
+
+}  // namespace quarn::redfish_exchange
