@@ -12,10 +12,10 @@
 #include "adapters/retry.h"
 #include "core/clock.h"
 #include "core/curl_global.h"
+#include "core/json_ref.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
-#include "redfish/client/json_ref.h"
 
 using namespace std::chrono_literals;
 
@@ -136,7 +136,7 @@ QuarnStatus Quarnlib_OAuthDellTokenReq(CURL *handle, const char *clientId, const
     if (httpStatus != kHttpOk) {
         return status::kHttpError;
     }
-    const redfish::JsonRef body = redfish::JsonRef::adopt(json_loadb(answer.bytes(), answer.length(), 0, nullptr));
+    const quarn::JsonRef body = quarn::JsonRef::adopt(json_loadb(answer.bytes(), answer.length(), 0, nullptr));
     if (!body) {
         return status::kJsonParse;
     }

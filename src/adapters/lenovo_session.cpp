@@ -66,7 +66,7 @@ QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, c
         return status::kInvalidInput;
     }
     std::optional<std::string> body =
-        renderJsonBody(Json(json_pack("{s:s, s:s}", "UserName", userName, "Password", password)));
+        renderJsonBody(JsonRef::adopt(json_pack("{s:s, s:s}", "UserName", userName, "Password", password)));
     if (!body) {
         // Jansson takes only UTF-8 texts.
         QUARN_LOG("Failed to build the session request body\n");

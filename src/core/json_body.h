@@ -5,20 +5,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
-namespace quarn {
+#include "core/json_ref.h"
 
-struct JsonDeleter {
-    void operator()(json_t *value) const { json_decref(value); }
-};
-using Json = std::unique_ptr<json_t, JsonDeleter>;
+namespace quarn {
 
 // Compact text of a body; nullopt when there is no body or it cannot be rendered.
 // The temporary rendering is wiped: bodies carry passwords.
-inline std::optional<std::string> renderJsonBody(const Json &body)
+inline std::optional<std::string> renderJsonBody(const JsonRef &body)
 {
     if (!body) {
         return std::nullopt;

@@ -15,7 +15,7 @@ std::optional<std::string> accountCreationBody(const char *userName, const char 
         return std::nullopt;
     }
     // "s" refuses texts that are not UTF-8, so nothing is sent half-built.
-    Json body(json_pack("{s:b, s:s, s:s, s:s}", "Enabled", 1, "RoleId", kRole, "UserName", userName, "Password",
+    JsonRef body = JsonRef::adopt(json_pack("{s:b, s:s, s:s, s:s}", "Enabled", 1, "RoleId", kRole, "UserName", userName, "Password",
                         password));
     if (body && lenovo &&
         json_object_set_new(body.get(), "Oem", json_pack("{s:{s:b}}", "Lenovo", "NoPasswordChangeInterval", 1)) !=
@@ -27,7 +27,7 @@ std::optional<std::string> accountCreationBody(const char *userName, const char 
 
 std::optional<std::string> credentialBootstrappingBody(bool enable)
 {
-    return renderJsonBody(Json(json_pack("{s:{s:b}}", "CredentialBootstrapping", "Enabled", enable ? 1 : 0)));
+    return renderJsonBody(JsonRef::adopt(json_pack("{s:{s:b}}", "CredentialBootstrapping", "Enabled", enable ? 1 : 0)));
 }
 
 }  // namespace quarn::accounts

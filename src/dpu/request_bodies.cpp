@@ -7,9 +7,9 @@
 namespace quarn::dpu {
 namespace {
 
-using quarn::Json;
+using quarn::JsonRef;
 
-std::optional<std::string> render(Json body) { return renderJsonBody(body); }
+std::optional<std::string> render(const JsonRef &body) { return renderJsonBody(body); }
 
 const char *enabledText(bool on) { return on ? "Enabled" : "Disabled"; }
 
@@ -17,14 +17,14 @@ const char *enabledText(bool on) { return on ? "Enabled" : "Disabled"; }
 
 std::optional<std::string> dpuTrustBody(bool trust, int osInstallTimeoutMinutes)
 {
-    return render(Json(json_pack("{s:{s:{s:{s:s, s:i}}}}", "Oem", "Dell", "DPUConfig", "DPUTrust", enabledText(trust),
+    return render(JsonRef::adopt(json_pack("{s:{s:{s:{s:s, s:i}}}}", "Oem", "Dell", "DPUConfig", "DPUTrust", enabledText(trust),
                                  "OSInstallationTimeout", osInstallTimeoutMinutes)));
 }
 
 std::optional<std::string> bootSyncBody(bool sync)
 {
     return render(
-        Json(json_pack("{s:{s:{s:{s:s}}}}", "Oem", "Dell", "DPUConfig", "DPUBootSynchronization", enabledText(sync))));
+        JsonRef::adopt(json_pack("{s:{s:{s:{s:s}}}}", "Oem", "Dell", "DPUConfig", "DPUBootSynchronization", enabledText(sync))));
 }
 
 std::optional<std::string> osReadyTimeoutBody(const char *oemName, bool dpuConfig, int value)
@@ -34,7 +34,7 @@ std::optional<std::string> osReadyTimeoutBody(const char *oemName, bool dpuConfi
     }
     const char *group = dpuConfig ? "DPUConfig" : "IntegrationConfig";
     const char *member = dpuConfig ? "OSReadyTimeout" : "OsReadyTimeout";
-    return render(Json(json_pack("{s:{s:{s:{s:i}}}}", "Oem", oemName, group, member, value)));
+    return render(JsonRef::adopt(json_pack("{s:{s:{s:{s:i}}}}", "Oem", oemName, group, member, value)));
 }
 
 std::optional<std::string> imageUpdateBody(const char *imageUri, const char *userName, const char *password,
@@ -44,7 +44,7 @@ std::optional<std::string> imageUpdateBody(const char *imageUri, const char *use
         return std::nullopt;
     }
     const std::string target = std::string("/redfish/v1/Systems/") + dpuId;
-    return render(Json(json_pack("{s:s, s:s, s:s, s:s, s:[s]}", "TransferProtocol", "HTTP", "Username",
+    return render(JsonRef::adopt(json_pack("{s:s, s:s, s:s, s:s, s:[s]}", "TransferProtocol", "HTTP", "Username",
                                  userName != nullptr ? userName : "", "Password", password != nullptr ? password : "",
                                  "ImageURI", imageUri, "Targets", target.c_str())));
 }

@@ -17,10 +17,10 @@ bool isPaged(json_t *collection)
     return json_is_array(json_object_get(collection, "Members")) && nextLinkOf(collection) != nullptr;
 }
 
-JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed)
+quarn::JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed)
 {
-    JsonRef merged = JsonRef::adopt(json_copy(firstPage));
-    JsonRef members = JsonRef::adopt(json_copy(json_object_get(firstPage, "Members")));
+    quarn::JsonRef merged = quarn::JsonRef::adopt(json_copy(firstPage));
+    quarn::JsonRef members = quarn::JsonRef::adopt(json_copy(json_object_get(firstPage, "Members")));
     if (!merged || !members) {
         failed = Outcome{};
         return {};
@@ -29,7 +29,7 @@ JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed)
     if (const char *self = json_string_value(json_object_get(firstPage, "@odata.id"))) {
         seen.insert(self);
     }
-    JsonRef page = JsonRef::borrow(firstPage);
+    quarn::JsonRef page = quarn::JsonRef::borrow(firstPage);
     for (size_t pages = 1; pages < kMaxCollectionPages; ++pages) {
         const char *next = nextLinkOf(page.get());
         if (next == nullptr || !seen.insert(next).second) {
@@ -43,7 +43,7 @@ JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed)
             return {};
         }
         json_array_extend(members.get(), entries);
-        page = JsonRef::borrow(outcome.payload->json);
+        page = quarn::JsonRef::borrow(outcome.payload->json);
     }
     json_object_set(merged.get(), "Members", members.get());
     json_object_del(merged.get(), kNextLink);

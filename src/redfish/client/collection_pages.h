@@ -1,7 +1,7 @@
 // Collections a BMC answers in pages ("Members@odata.nextLink").
 #pragma once
 
-#include "redfish/client/json_ref.h"
+#include "core/json_ref.h"
 #include "redfish/client/transport.h"
 
 namespace redfish {
@@ -15,6 +15,6 @@ bool isPaged(json_t *collection);
 // The collection with the members of every page, and without a next link.
 // A page seen before ends the walk (a loop of pages). None when a page could
 // not be read; failed then holds that page's outcome.
-JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed);
+quarn::JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed);
 
 }  // namespace redfish

@@ -65,9 +65,9 @@ class Resolver {
 public:
     explicit Resolver(Service *service) : service_(service) {}
 
-    Outcome run(JsonRef start, const std::vector<PathStep> &steps)
+    Outcome run(quarn::JsonRef start, const std::vector<PathStep> &steps)
     {
-        JsonRef current = std::move(start);
+        quarn::JsonRef current = std::move(start);
         bool endedOnName = false;
         std::string lastName;
         for (const PathStep &step : steps) {
@@ -94,7 +94,7 @@ public:
         // read, and it renders like any other answer.
         const bool leaf = !json_is_object(current.get()) && !json_is_array(current.get());
         if (endedOnName && leaf) {
-            JsonRef wrapped = JsonRef::adopt(json_object());
+            quarn::JsonRef wrapped = quarn::JsonRef::adopt(json_object());
             if (!wrapped || json_object_set(wrapped.get(), lastName.c_str(), current.get()) != 0) {
                 return notResolved();
             }
@@ -111,7 +111,7 @@ public:
     bool firstLinkGone() const { return firstLinkGone_; }
 
     // Reads one resource (a collection with all its pages).
-    bool fetch(const std::string &uri, JsonRef &out)
+    bool fetch(const std::string &uri, quarn::JsonRef &out)
     {
         if (service_ == nullptr) {
             return fail();
@@ -127,7 +127,7 @@ public:
             return false;
         }
         lastStatus_ = outcome.status;
-        out = JsonRef::borrow(outcome.payload->json);
+        out = quarn::JsonRef::borrow(outcome.payload->json);
         if (isPaged(out.get())) {
             Outcome failedPage;
             out = withAllPages(*service_, out.get(), failedPage);
@@ -149,13 +149,13 @@ private:
     }
 
     // Replaces a link by the resource it names.
-    bool expand(JsonRef &value)
+    bool expand(quarn::JsonRef &value)
     {
         const char *uri = linkUri(value.get());
         if (uri == nullptr) {
             return true;
         }
-        JsonRef fetched;
+        quarn::JsonRef fetched;
         if (!fetch(uri, fetched)) {
             return false;
         }
@@ -163,14 +163,14 @@ private:
         return true;
     }
 
-    bool lookUpName(JsonRef &current, const std::string &name)
+    bool lookUpName(quarn::JsonRef &current, const std::string &name)
     {
         if (!json_is_object(current.get())) {
             return fail();
         }
         json_t *member = json_object_get(current.get(), name.c_str());
         if (member != nullptr) {
-            current = JsonRef::borrow(member);
+            current = quarn::JsonRef::borrow(member);
             return expand(current);
         }
         if (name.find('.') == std::string::npos) {
@@ -185,7 +185,7 @@ private:
             if (next == nullptr) {
                 return fail();
             }
-            current = JsonRef::borrow(next);
+            current = quarn::JsonRef::borrow(next);
             if (!expand(current)) {
                 return false;
             }
@@ -206,14 +206,14 @@ private:
         return json_is_array(members) ? members : nullptr;
     }
 
-    bool select(JsonRef &current, size_t index)
+    bool select(quarn::JsonRef &current, size_t index)
     {
         json_t *list = entries(current.get());
         json_t *entry = list != nullptr ? json_array_get(list, index) : nullptr;
         if (entry == nullptr) {
             return fail();
         }
-        current = JsonRef::borrow(entry);
+        current = quarn::JsonRef::borrow(entry);
         return expand(current);
     }
 
@@ -246,13 +246,13 @@ private:
         return length >= suffix.size() && suffix == uri + (length - suffix.size());
     }
 
-    bool filter(JsonRef &current, const std::string &property, const std::string &value)
+    bool filter(quarn::JsonRef &current, const std::string &property, const std::string &value)
     {
         json_t *list = entries(current.get());
         if (list == nullptr) {
             return fail();
         }
-        JsonRef keep = current;  // the list lives in it
+        quarn::JsonRef keep = current;  // the list lives in it
         const size_t count = json_array_size(list);
         size_t likely = count;
         for (size_t i = 0; i < count; ++i) {
@@ -262,7 +262,7 @@ private:
             }
         }
         auto tryEntry = [&](size_t i, bool &error) {
-            JsonRef candidate = JsonRef::borrow(json_array_get(list, i));
+            quarn::JsonRef candidate = quarn::JsonRef::borrow(json_array_get(list, i));
             if (!expand(candidate)) {
                 error = true;
                 return false;
@@ -345,7 +345,7 @@ std::optional<std::vector<PathStep>> parsePath(const std::string &path)
 
 Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
 {
-    JsonRef root = cachedRoot(service);
+    quarn::JsonRef root = cachedRoot(service);
     if (root) {
         Resolver resolver(&service);
         Outcome outcome = resolver.run(root, steps);
@@ -369,7 +369,7 @@ Outcome resolveBelow(Service *service, json_t *start, const std::vector<PathStep
         return notResolved();
     }
     Resolver resolver(service);
-    return resolver.run(JsonRef::borrow(start), steps);
+    return resolver.run(quarn::JsonRef::borrow(start), steps);
 }
 
 }  // namespace redfish

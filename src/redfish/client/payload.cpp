@@ -21,7 +21,7 @@ redfishPayload *allocatePayload(Service *service)
 
 }  // namespace
 
-PayloadPtr makeJsonPayload(JsonRef json, Service *service)
+PayloadPtr makeJsonPayload(quarn::JsonRef json, Service *service)
 {
     if (!json) {
         return nullptr;
@@ -134,7 +134,7 @@ redfishPayload *createRedfishPayloadFromString(const char *text, Service *servic
         return nullptr;
     }
     // Without JSON_DECODE_ANY only an object or an array is accepted.
-    JsonRef json = JsonRef::adopt(json_loads(text, 0, nullptr));
+    quarn::JsonRef json = quarn::JsonRef::adopt(json_loads(text, 0, nullptr));
     return makeJsonPayload(std::move(json), service).release();
 }
 

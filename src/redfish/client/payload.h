@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "core/json_ref.h"
 #include "redfish/client/client.h"
-#include "redfish/client/json_ref.h"
 
 namespace redfish {
 
@@ -15,7 +15,7 @@ struct PayloadDeleter {
 using PayloadPtr = std::unique_ptr<redfishPayload, PayloadDeleter>;
 
 // A payload holding a JSON value; retains the service (which may be null).
-PayloadPtr makeJsonPayload(JsonRef json, Service *service);
+PayloadPtr makeJsonPayload(quarn::JsonRef json, Service *service);
 // A payload holding a body that is not JSON.
 PayloadPtr makeRawPayload(const std::string &content, const std::string &contentType, Service *service);
 

@@ -117,7 +117,7 @@ redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *n
     if (name == nullptr || value == nullptr) {
         return nullptr;
     }
-    JsonRef body = JsonRef::adopt(json_object());
+    quarn::JsonRef body = quarn::JsonRef::adopt(json_object());
     if (!body || json_object_set_new(body.get(), name, json_string(value)) != 0) {
         return nullptr;
     }
@@ -145,7 +145,7 @@ redfishPayload *postContentToPayload(redfishPayload *target, const char *content
     if (!json) {
         return nullptr;  // only JSON bodies are sent
     }
-    JsonRef parsed = JsonRef::adopt(json_loadb(text.data(), text.size(), 0, nullptr));
+    quarn::JsonRef parsed = quarn::JsonRef::adopt(json_loadb(text.data(), text.size(), 0, nullptr));
     if (!parsed) {
         return nullptr;
     }

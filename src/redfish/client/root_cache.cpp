@@ -13,7 +13,7 @@ namespace {
 
 struct Entry {
     std::string credentials;  // a digest: the cache must not keep passwords
-    JsonRef root;
+    quarn::JsonRef root;
 };
 
 std::mutex cacheMutex;
@@ -38,7 +38,7 @@ std::string credentialsDigest(const Service &service)
 
 }  // namespace
 
-JsonRef cachedRoot(const Service &service)
+quarn::JsonRef cachedRoot(const Service &service)
 {
     const std::string digest = credentialsDigest(service);
     std::lock_guard lock(cacheMutex);
@@ -47,13 +47,13 @@ JsonRef cachedRoot(const Service &service)
         return {};
     }
     // A copy: Jansson's reference counts may not be touched from two threads.
-    return JsonRef::adopt(json_deep_copy(found->second.root.get()));
+    return quarn::JsonRef::adopt(json_deep_copy(found->second.root.get()));
 }
 
-void storeRoot(const Service &service, JsonRef root)
+void storeRoot(const Service &service, quarn::JsonRef root)
 {
     std::string digest = credentialsDigest(service);
-    root = JsonRef::adopt(json_deep_copy(root.get()));
+    root = quarn::JsonRef::adopt(json_deep_copy(root.get()));
     if (digest.empty() || !root) {
         return;
     }

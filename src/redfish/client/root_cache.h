@@ -3,15 +3,15 @@
 // service with other ones reads it again and replaces it.
 #pragma once
 
-#include "redfish/client/json_ref.h"
+#include "core/json_ref.h"
 
 namespace redfish {
 
 class Service;
 
 // A copy of the cached root for the service, or none.
-JsonRef cachedRoot(const Service &service);
-void storeRoot(const Service &service, JsonRef root);
+quarn::JsonRef cachedRoot(const Service &service);
+void storeRoot(const Service &service, quarn::JsonRef root);
 // Forgets the root, e.g. when a link taken from it no longer exists.
 void forgetRoot(const Service &service);
 

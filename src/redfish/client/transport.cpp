@@ -83,7 +83,7 @@ Outcome outcomeOf(Service &service, const HttpAnswer &answer)
     if (!answer.body.empty()) {
         if (isJsonContentType(answer.contentType)) {
             // Only an object or an array at top level counts.
-            JsonRef json = JsonRef::adopt(json_loadb(answer.body.data(), answer.body.size(), 0, nullptr));
+            quarn::JsonRef json = quarn::JsonRef::adopt(json_loadb(answer.body.data(), answer.body.size(), 0, nullptr));
             outcome.payload = makeJsonPayload(std::move(json), &service);
         } else {
             outcome.payload = makeRawPayload(answer.body, answer.contentType, &service);

@@ -1,11 +1,12 @@
-// Owning reference to a Jansson value.
+// Owning reference to a Jansson value: the one holder of JSON values, for
+// request bodies and for the client alike.
 #pragma once
 
 #include <jansson.h>
 
 #include <utility>
 
-namespace redfish {
+namespace quarn {
 
 class JsonRef {
 public:
@@ -33,4 +34,4 @@ private:
     json_t *value_ = nullptr;
 };
 
-}  // namespace redfish
+}  // namespace quarn
