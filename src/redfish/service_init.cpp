@@ -2,7 +2,9 @@
 
 #include "zezodovo.h"
 
-redfish::Service *Quarnlib_RedfishInit()
+redfish::Service *Quarnlib_RedfishInit() { return Quarnlib_RedfishInitAt(nullptr); }
+
+redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri)
 {
     const VendorSpec *spec = vendorSpec;
     if (spec == nullptr || spec->serverUrl == nullptr) {
@@ -20,5 +22,5 @@ redfish::Service *Quarnlib_RedfishInit()
         auth.password = spec->password;
         descriptor = &auth;
     }
-    return redfish::createServiceEnumerator(spec->serverUrl, nullptr, descriptor, 0);
+    return redfish::createServiceEnumerator(spec->serverUrl, rootUri, descriptor, 0);
 }

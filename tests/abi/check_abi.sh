@@ -14,7 +14,7 @@ if echo "$exported" | grep -E '^_Z|::' ; then
   echo "C++ symbols are exported" >&2
   exit 1
 fi
-for name in Quarnlib_ReturnStatusToString QuarnStatusStrs vendorSpec bmcAddr Quarnlib_Passthru; do
+for name in Quarnlib_ReturnStatusToString QuarnStatusStrs vendorSpec bmcAddr Quarnlib_Passthru Quarnlib_SetLogHandler; do
   echo "$exported" | grep -qx "$name" || { echo "missing export: $name" >&2; exit 1; }
 done
 for hidden in Quarnlib_RedfishInit Quarnlib_RedfishGetPayload createServiceEnumerator; do
