@@ -1,0 +1,129 @@
+#!/bin/sh
+# quarnctl as a Redfish tool against the simulator on loopback: exit codes,
+# help and version, --json, plain URIs, generic services (DMTF mockups when
+# present), and following a shutdown.
+#   redfish_commands_test.sh QUARNCTL SOURCE_DIR
+set -u
+quarnctl=$1
+source_dir=$2
+work=$(mktemp -d)
+. "$source_dir/tests/quarnctl/lib.sh"
+trap 'stop_simulator; rm -rf "$work"' EXIT
+mockups=${ZEZODOVO_MOCKUPS:-$source_dir/../shared/mockups}
+
+echo demo-password > "$work/pw"
+start_simulator contoso --user demo --password-file "$work/pw"
+export QUARNCTL_URL="$url" QUARNCTL_USER=demo QUARNCTL_PASSWORD=demo-password
+q() { "$quarnctl" --url "$url" "$@"; }
+
+# ---- usage errors exit 2 and send nothing; a JSON argument is checked first ----
+sim DELETE /_sim/requests > /dev/null
+fingerprint=$(printf '%064d' 0)
+while IFS='|' read -r name want args; do
+  # shellcheck disable=SC2086
+  eval "set -- $args"
+  check "$name" "$want" "" q "$@"
+  expect "$name: says why on stderr" grep -q 'quarnctl\|usage' "$work/stderr"
+done <<'CASES'
+no command|2|
+unknown command|2|frob
+unknown option|2|--frob get /Systems
+option without its value|2|--url
+get without a path|2|get
+too many arguments|2|dpu state dpu0 extra
+--json on a write|2|delete /Systems[0] --json
+--timeout of zero|2|--timeout 0 get /Systems
+--pin that is no SHA-256|2|--pin 12:34 get /Systems
+--pin with --insecure|2|--insecure --pin '0000000000000000000000000000000000000000000000000000000000000000' get /Systems
+patch with broken JSON|9|patch '/Systems[0]' '{"AssetTag": }'
+post with a JSON word|9|post '/Systems[0]/Actions/#ComputerSystem.Reset' 'ResetType=On'
+CASES
+expect "nothing reached the BMC" test -z "$(requests | grep -v '^GET /_sim')"
+expect "invalid JSON says where" sh -c "q() { :; }; '$quarnctl' patch /Systems '{\"a\": }' 2>&1 | grep -q 'invalid JSON (line 1, column'"
+
+check "--version" 0 "quarnctl $(sed -n 's/^project(zezodovo VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" q --version
+q get --help > "$work/out"
+expect "get --help prints the command's usage" grep -q '^usage: quarnctl \[options\] get PATH|URI' "$work/out"
+q --help > "$work/out"
+expect "help shows the exit codes" grep -q '3 authentication refused' "$work/out"
+expect "help warns about the bootstrap account" grep -q "WARNING: creates a new account" "$work/out"
+expect "help warns about init" grep -q "WARNING: changes host-wide state" "$work/out"
+expect "help documents the action form" grep -q '#ComputerSystem.Reset' "$work/out"
+
+# ---- failures: nothing on stdout, the reason on stderr ----
+check "wrong password: nothing on stdout" 1 "" env QUARNCTL_PASSWORD=wrong "$quarnctl" dpu list
+expect "wrong password: a reason on stderr" grep -q '^quarnctl: ' "$work/stderr"
+check "connection refused: nothing on stdout" 1 "" q --url https://127.0.0.1:1 dpu state dpu0
+check "-v shows the library's lines" 1 "" q -v get /redfish/v1/NoSuchThing
+expect "-v: the library's line names the 404" grep -q '^zezodovo:.*(404)' "$work/stderr"
+sim POST /_sim/faults '{"method": "GET", "path": "/redfish/v1/Systems", "delay": 30}' > /dev/null
+start=$(date +%s)
+check "--timeout ends a slow command" 6 "" q --timeout 1 dpu list
+expect "--timeout ended it at once" test $(($(date +%s) - start)) -lt 10
+expect "--timeout says so" grep -q 'timed out after 1 s' "$work/stderr"
+sim DELETE /_sim/faults > /dev/null
+
+# ---- credentials from the environment and stdin; plain URIs in one GET ----
+sim DELETE /_sim/requests > /dev/null
+echo demo-password | env -u QUARNCTL_PASSWORD "$quarnctl" --password-file - get /redfish/v1/Systems/dpu1 > "$work/out"
+expect "get a plain URI" grep -q '"Id": "dpu1"' "$work/out"
+expect "a plain URI is one GET" test "$(requests)" = "GET /redfish/v1/Systems/dpu1 200"
+q get '/Systems[Id=dpu1]/BootProgress/LastState' > "$work/out"
+expect "the path syntax still works" grep -q '"LastState": "OSRunning"' "$work/out"
+
+# ---- --json: one object per read command ----
+q --json vendor > "$work/out"
+expect "vendor --json" python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["vendor"] == "Contoso" and d["vendorId"] == 0' "$work/out"
+q dpu state dpu1 --json > "$work/out"
+expect "dpu state --json" python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d == {"id": "dpu1", "secureBoot": False, "lastState": "OSRunning", "oemLastState": "OSServicesReady"}, d' "$work/out"
+q dpu list > "$work/out"
+expect "dpu list: a header and a row per DPU" test "$(wc -l < "$work/out")" -eq 3
+expect "dpu list: columns aligned" python3 -c '
+import sys
+lines = open(sys.argv[1]).read().splitlines()
+starts = [line.index("SLOT") for line in lines[:1]]
+assert all(line[starts[0] - 2:starts[0]] == "  " for line in lines), lines' "$work/out"
+
+# ---- a shutdown the BMC accepts without a task (204) ----
+check "shutdown without a task says so" 0 "shutdown accepted; the BMC started no task (follow with: dpu state ID)" \
+  q dpu shutdown dpu1
+sim POST /_sim/reset > /dev/null
+check "shutdown --wait without a task follows the system" 0 "DPU dpu0 is shut down" q dpu shutdown dpu0 --wait --poll 1
+expect "its progress names the system's state" grep -q 'OemLastState OSHalted' "$work/stderr"
+
+# ---- Dell: hex ids alike for every DPU ----
+start_simulator dell --user demo --password-file "$work/pw"
+q dpu list --json > "$work/out"
+expect "dpu list --json: hex ids 0x and lower case" python3 -c '
+import json, sys
+dpus = json.load(open(sys.argv[1]))["dpus"]
+assert [d["pciDeviceId"] for d in dpus] == ["0xa2dc", "0xa2dc"], dpus' "$work/out"
+
+# ---- a shutdown with a task: done only when the system is down ----
+start_simulator fujitsu --user demo --password-file "$work/pw"
+sim POST /_sim/config '{"halt_reads": 3}' > /dev/null
+check "shutdown --wait with a task" 0 "DPU 1 is shut down" q dpu shutdown 1 --wait --poll 1
+expect "the task was followed" grep -q '^shutdown requested; task ' "$work/stderr"
+expect "it waited past the task for the system" grep -q 'OemLastState OSHalting' "$work/stderr"
+expect "the system is down at the end" sh -c "'$quarnctl' --url '$url' dpu state 1 | grep -q 'OSHalted'"
+
+# ---- any Redfish service: DMTF's mockups have no ServiceRoot.Vendor ----
+if [ -d "$mockups/public-rackmount1" ]; then
+  start_simulator "$mockups/public-rackmount1"
+  check "vendor of a mockup: from the system's Manufacturer" 0 '{
+  "vendor": "Contoso",
+  "vendorId": 0,
+  "oem": "Contoso"
+}' q --json vendor
+  q get /redfish/v1/Systems/437XR1138R2 > "$work/out"
+  expect "get a mockup's plain URI" grep -q '"Id": "437XR1138R2"' "$work/out"
+  start_simulator "$mockups/public-smartnic"
+  # The mockup DPU offers no secure boot setting; what matters
+  # here is that the tool goes on past the service root to the DPU.
+  q dpu state Card1-SoC > /dev/null 2>&1
+  expect "a DPU command on a mockup without a Vendor reads the DPU" test -n "$(requests | grep '^GET /redfish/v1/Systems/Card1-SoC ')"
+else
+  echo "SKIPPED: DMTF mockup cases, no $mockups/public-rackmount1 (set ZEZODOVO_MOCKUPS)"
+fi
+
+finish_tests "quarnctl redfish"
