@@ -91,6 +91,32 @@ sim POST /_sim/reset > /dev/null
 check "shutdown --wait without a task follows the system" 0 "DPU dpu0 is shut down" q dpu shutdown dpu0 --wait --poll 1
 expect "its progress names the system's state" grep -q 'OemLastState OSHalted' "$work/stderr"
 
+# ---- on a terminal the progress is one line redrawn in place ----
+if command -v script > /dev/null; then
+  sim POST /_sim/reset > /dev/null
+  script -qec "'$quarnctl' --url '$url' dpu shutdown dpu0 --wait --poll 1" /dev/null > "$work/tty" 2>&1
+  expect "terminal progress redraws one line" grep -q "$(printf '\r\033\\[K')\[00:0" "$work/tty"
+else
+  echo "SKIPPED: terminal progress, no script(1)"
+fi
+
+# ---- man page and completion know every command ----
+man_page=$source_dir/quarnctl/quarnctl.1
+completion=$source_dir/quarnctl/quarnctl.bash-completion
+if command -v man > /dev/null && command -v col > /dev/null; then
+  expect "the man page renders without warnings" test -z "$(man --warnings -l "$man_page" 2>&1 > /dev/null)"
+  MANWIDTH=200 man -l "$man_page" 2>/dev/null | col -b > "$work/man.txt"
+else
+  echo "SKIPPED: man page checks, no man(1) or col(1)"
+  grep -v '^\.' "$man_page" | sed 's/\\-/-/g' > "$work/man.txt"
+fi
+q --help | sed -n '/^commands:/,/^$/s/^  \([a-z][a-z-]*\).*/\1/p' | sort -u > "$work/commands"
+while read -r command; do
+  expect "man page names $command" grep -qw -- "$command" "$work/man.txt"
+  expect "completion offers $command" grep -qw -- "$command" "$completion"
+done < "$work/commands"
+expect "completion completes dpu subcommands" test "$(bash -c ". '$completion'; COMP_WORDS=(quarnctl --url x dpu sh); COMP_CWORD=4; _quarnctl; echo \"\${COMPREPLY[*]}\"")" = shutdown
+
 # ---- Dell: hex ids alike for every DPU ----
 start_simulator dell --user demo --password-file "$work/pw"
 q dpu list --json > "$work/out"
