@@ -260,7 +260,8 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool 
 /* Renders a payload and discards the text; writes nothing. */
 QUARN_EXPORT void printPayload(redfishPayload *payload);
 
-/* Pass-through read: pretty JSON of path into an 8192-byte buffer, cut at 8191. */
+/* Pass-through read: pretty JSON of path into an 8192-byte buffer, cut at 8191.
+ * A plain URI ("/redfish/v1/Systems/1") is read as it is, in one GET. */
 QUARN_EXPORT QuarnStatus Quarnlib_Passthru(const char *path, char *resultString);
 
 /* True when the BMC answers a GET of "/Systems" with the current credentials. */
