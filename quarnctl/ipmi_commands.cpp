@@ -35,11 +35,13 @@ int runVendor(const Options &options, const std::vector<std::string> &args)
     }
     uint32_t id = 0;
     const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&id);
-    if (status == 0) {
+    if (status == 0 && options.json) {
         std::vector<Field> fields;
         fields.push_back(numberField("vendorId", "vendor id", id));
         fields.push_back(textField("vendor", "vendor", vendorName(id)));
-        printRecord(options.json, fields);
+        printRecord(true, fields);
+    } else if (status == 0) {
+        std::printf("%u (%s)\n", id, vendorName(id));
     }
     return finish(status);
 }
@@ -115,16 +117,22 @@ int runCertFingerprint(const Options &options, const std::vector<std::string> &a
     }
     uint8_t fingerprint[32] = {};
     const QuarnStatus status = Quarnlib_IpmiCertFpGet(fingerprint);
-    if (status == 0) {
-        std::string hex;
-        for (size_t i = 0; i < sizeof fingerprint; ++i) {
-            char byte[4];
-            std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : ":%02x", fingerprint[i]);
-            hex += byte;
+    if (status == 0 && options.json) {
+        std::string hex;  // as --pin takes it
+        for (const uint8_t byte : fingerprint) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", byte);
+            hex += digits;
         }
         std::vector<Field> fields;
         fields.push_back(textField("sha256", "SHA-256", hex));
-        printRecord(options.json, fields);
+        printRecord(true, fields);
+    } else if (status == 0) {
+        std::printf("SHA-256 ");
+        for (size_t i = 0; i < sizeof fingerprint; ++i) {
+            std::printf(i == 0 ? "%02X" : ":%02X", fingerprint[i]);
+        }
+        std::printf("\n");
     }
     return finish(status);
 }
