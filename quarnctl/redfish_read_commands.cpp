@@ -56,6 +56,12 @@ int runCheck(const Options &options, const std::vector<std::string> &args)
         printRecord(options.json, fields);
         return kExitOk;
     }
+    // The answer is only true or false: without the exchange it may as well
+    // have been an unreachable BMC as refused credentials.
+    if (lastExchange().kind == ExchangeKind::None) {
+        std::fprintf(stderr, "quarnctl: credentials not confirmed: the BMC refused them or did not answer\n");
+        return kExitFailure;
+    }
     return finish(12);
 }
 
