@@ -33,7 +33,7 @@ std::string textAt(const json_t *object, const char *key)
 TaskDetails readTaskDetails(const std::string &taskId)
 {
     TaskDetails details;
-    JsonPtr task = readResource("/TaskService/Tasks[Id=" + taskId + "]");
+    JsonPtr task = readResource("/Tasks/Tasks[Id=" + taskId + "]");
     if (!task) {
         task = readResource("/JobService/Jobs[Id=" + taskId + "]");
     }

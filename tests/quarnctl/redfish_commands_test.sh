@@ -91,6 +91,11 @@ sim POST /_sim/reset > /dev/null
 check "shutdown --wait without a task follows the system" 0 "DPU dpu0 is shut down" q dpu shutdown dpu0 --wait --poll 1
 expect "its progress names the system's state" grep -q 'OemLastState OSHalted' "$work/stderr"
 
+# ---- an installation shows the task's percent and latest message ----
+check "dpu install follows its task" 0 "image installed on DPU dpu1" \
+  q dpu install dpu1 http://192.0.2.1/images/os.iso --poll 1
+expect "install progress: percent and the latest message" grep -q "% task .*: The task with Id '.*' has completed" "$work/stderr"
+
 # ---- on a terminal the progress is one line redrawn in place ----
 if command -v script > /dev/null; then
   sim POST /_sim/reset > /dev/null
