@@ -10,6 +10,18 @@ trees/ (contoso, dell, hpe, lenovo, fujitsu). Once it listens it prints one line
 See README.md for the control API under /_sim/.
 """
 
+SCOPE = """\
+simulated: the Redfish protocol (HTTPS, keep-alive, OData service document and
+  $metadata, Allow/Link/ETag/OData-Version headers, paging), reads, PATCH/POST/
+  DELETE and actions with Base-registry messages, basic/bearer/session login,
+  accounts and the predefined roles enforced on writes, tasks, resets played out,
+  each bundled vendor's answer shapes, injected faults (control API /_sim/).
+not simulated: events and event subscriptions, server-sent events (SSE), SSDP,
+  certificate management, PasswordChangeRequired, $expand/$select/$filter/$top,
+  JSON-schema checks of bodies, any real effect of a reset or update.
+A pass shows a client speaks Redfish as DMTF's protocol validator and the vendors'
+answer shapes demand; it does not show a tree valid against DMTF's schemas."""
+
 import argparse
 import os
 import shutil
@@ -30,7 +42,8 @@ TREES = os.path.join(HERE, "trees")
 
 
 def parse_args(argv):
-    parser = argparse.ArgumentParser(description="Simulated BMC serving a Redfish tree over HTTPS.")
+    parser = argparse.ArgumentParser(description="Simulated BMC serving a Redfish tree over HTTPS.",
+                                     epilog=SCOPE, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tree", required=True,
                         help="mockup folder, or a bundled tree: " + ", ".join(sorted(bundled_trees())))
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")

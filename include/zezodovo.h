@@ -29,10 +29,79 @@ extern "C" {
 #define QUARN_EXPORT
 #endif
 
+/* ---- Version ------------------------------------------------------------- */
+
+/* ZEZODOVO_VERSION_MAJOR, _MINOR, _PATCH and the text ZEZODOVO_VERSION of the
+ * header compiled against; Quarnlib_Version() gives the loaded library's. */
+#include "zezodovo_version.h"
+
+/* The loaded library's version, "MAJOR.MINOR.PATCH". Never NULL, static. */
+QUARN_EXPORT const char *Quarnlib_Version(void);
+
+/* ---- Buffer sizes ---------------------------------------------------------- */
+
+/* Sizes of the caller buffers the functions below fill, terminator included. */
+#define QUARN_NAME_SIZE 64       /* names, ids and state texts */
+#define QUARN_MESSAGE_SIZE 256   /* messages and paths */
+#define QUARN_TOKEN_SIZE 2048    /* session and OAuth tokens */
+#define QUARN_PASSTHRU_SIZE 8192 /* pass-through JSON */
+
 /* ---- Status codes ------------------------------------------------------ */
 
 /* 0 is success, 1 to 49 are failures. */
 typedef uint32_t QuarnStatus;
+
+/* Every status by name; Quarnlib_ReturnStatusToString() gives its message. */
+#define QUARN_STATUS_SUCCESS                0u   /* 0 */
+#define QUARN_STATUS_FAILED                 1u   /* 1 */
+#define QUARN_STATUS_NOT_FOUND              2u   /* 2 */
+#define QUARN_STATUS_NO_MEMORY              3u   /* 3 */
+#define QUARN_STATUS_NOT_SUPPORTED          4u   /* 4 */
+#define QUARN_STATUS_INVALID_INPUT          5u   /* 5 */
+#define QUARN_STATUS_INVALID_TASK_ID        6u   /* 6 */
+#define QUARN_STATUS_INSTALL_IN_PROGRESS    7u   /* 7 */
+#define QUARN_STATUS_TASK_FAILED            8u   /* 8 */
+#define QUARN_STATUS_NO_BMC_CONNECTION      9u   /* 9 */
+#define QUARN_STATUS_BMC_NIC_DISABLED       10u  /* 10 */
+#define QUARN_STATUS_BMC_IP_MISSING         11u  /* 11 */
+#define QUARN_STATUS_AUTH_FAILED            12u  /* 12 */
+#define QUARN_STATUS_OAUTH_ENCODE_FAILED    13u  /* 13 */
+#define QUARN_STATUS_METHOD_NOT_AVAILABLE   14u  /* 14 */
+#define QUARN_STATUS_POST_SEND_FAILED       15u  /* 15 */
+#define QUARN_STATUS_PATCH_SEND_FAILED      16u  /* 16 */
+#define QUARN_STATUS_GET_SEND_FAILED        17u  /* 17 */
+#define QUARN_STATUS_DELETE_SEND_FAILED     18u  /* 18 */
+#define QUARN_STATUS_POST_ERROR             19u  /* 19 */
+#define QUARN_STATUS_PATCH_ERROR            20u  /* 20 */
+#define QUARN_STATUS_GET_ERROR              21u  /* 21 */
+#define QUARN_STATUS_DELETE_ERROR           22u  /* 22 */
+#define QUARN_STATUS_BMC_COMMAND_TIMEOUT    23u  /* 23 */
+#define QUARN_STATUS_IPMI_OPEN_FAILED       24u  /* 24 */
+#define QUARN_STATUS_IPMI_SEND_FAILED       25u  /* 25 */
+#define QUARN_STATUS_IPMI_POLL_FAILED       26u  /* 26 */
+#define QUARN_STATUS_IPMI_RECEIVE_FAILED    27u  /* 27 */
+#define QUARN_STATUS_IPMI_MSGID_MISMATCH    28u  /* 28 */
+#define QUARN_STATUS_IPMI_NETFN_MISMATCH    29u  /* 29 */
+#define QUARN_STATUS_IPMI_CMD_MISMATCH      30u  /* 30 */
+#define QUARN_STATUS_IPMI_COMPLETION_ERROR  31u  /* 31 */
+#define QUARN_STATUS_BOOTSTRAP_DISABLED     32u  /* 32 */
+#define QUARN_STATUS_INVALID_CERT_NUMBER    33u  /* 33 */
+#define QUARN_STATUS_FINGERPRINT_ALGORITHM  34u  /* 34 */
+#define QUARN_STATUS_URL_FETCH_FAILED       35u  /* 35 */
+#define QUARN_STATUS_HTTP_ERROR             36u  /* 36 */
+#define QUARN_STATUS_JSON_PARSE_FAILED      37u  /* 37 */
+#define QUARN_STATUS_SYSTEM_COMMAND_FAILED  38u  /* 38 */
+#define QUARN_STATUS_FIREWALL_ADD_FAILED    39u  /* 39 */
+#define QUARN_STATUS_FIREWALL_REMOVE_FAILED 40u  /* 40 */
+#define QUARN_STATUS_TASK_STATUS_FAILED     41u  /* 41 */
+#define QUARN_STATUS_SERVICE_INIT_FAILED    42u  /* 42 */
+#define QUARN_STATUS_FILE_NOT_FOUND         43u  /* 43 */
+#define QUARN_STATUS_DPU_NOT_FOUND          44u  /* 44 */
+#define QUARN_STATUS_DPU_SERIAL_UNSPECIFIED 45u  /* 45 */
+#define QUARN_STATUS_TPM_NOT_PRESENT        46u  /* 46 */
+#define QUARN_STATUS_TPM_NO_DATA            47u  /* 47 */
+#define QUARN_STATUS_ACCOUNT_NOT_PRESENT    48u  /* 48 */
+#define QUARN_STATUS_OBJECT_NOT_PRESENT     49u  /* 49 */
 
 #define QUARN_STATUS_COUNT 50
 
@@ -179,12 +248,12 @@ QUARN_EXPORT QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId);
 /* The BMC's virtual USB NIC as the host sees it. The caller owns and zero-fills
  * it: each query writes only the fields it learns. */
 typedef struct VUSBInfo {
-    char bmcServerIp[64]; /* the BMC's address on the link */
+    char bmcServerIp[QUARN_NAME_SIZE]; /* the BMC's address on the link */
     uint8_t enabled;
     uint8_t isIPv4;
     uint8_t isDHCP;
-    char clientIp[64];    /* the host's address on the link (fixed answers only) */
-    char subnetMask[64];  /* (fixed answers only) */
+    char clientIp[QUARN_NAME_SIZE];    /* the host's address on the link (fixed answers only) */
+    char subnetMask[QUARN_NAME_SIZE];  /* (fixed answers only) */
 } VUSBInfo;
 
 /* Fills info for this server's vendor; the address even when the NIC is off. NULL: 5. */
@@ -374,25 +443,25 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *col
 #pragma pack(push, 1)
 typedef struct DpuInfo {
     char id[128];
-    char manufacturer[64];
-    char model[64];
-    char serialNumber[64];
-    char health[64];
+    char manufacturer[QUARN_NAME_SIZE];
+    char model[QUARN_NAME_SIZE];
+    char serialNumber[QUARN_NAME_SIZE];
+    char health[QUARN_NAME_SIZE];
     char capabilities[512];
-    char osName[64];
-    char osVersion[64];
-    char osVendor[64];
-    char osStatus[64];     /* BootProgress OemLastState (Dell: OEM "OSStatus") */
-    char bootStatus[64];   /* BootProgress LastState (Dell: OEM "BootStatus") */
-    char pciDeviceId[64];
-    char pciVendorId[64];
-    char pciSubDeviceId[64];
-    char pciSubVendorId[64];
+    char osName[QUARN_NAME_SIZE];
+    char osVersion[QUARN_NAME_SIZE];
+    char osVendor[QUARN_NAME_SIZE];
+    char osStatus[QUARN_NAME_SIZE];     /* BootProgress OemLastState (Dell: OEM "OSStatus") */
+    char bootStatus[QUARN_NAME_SIZE];   /* BootProgress LastState (Dell: OEM "BootStatus") */
+    char pciDeviceId[QUARN_NAME_SIZE];
+    char pciVendorId[QUARN_NAME_SIZE];
+    char pciSubDeviceId[QUARN_NAME_SIZE];
+    char pciSubVendorId[QUARN_NAME_SIZE];
     uint8_t slot;
-    char sbdf[64];         /* segment:bus:device:function */
-    char sku[64];
-    char uuid[64];
-    char reserved[64];     /* always zero */
+    char sbdf[QUARN_NAME_SIZE];         /* segment:bus:device:function */
+    char sku[QUARN_NAME_SIZE];
+    char uuid[QUARN_NAME_SIZE];
+    char reserved[QUARN_NAME_SIZE];     /* always zero */
     char fqdd[128];
 } DpuInfo;
 

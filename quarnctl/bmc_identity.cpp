@@ -32,13 +32,13 @@ std::string valueAt(const char *path)
 
 QuarnStatus identifyBmc(BmcIdentity &identity)
 {
-    char oem[64] = {};
+    char oem[QUARN_NAME_SIZE] = {};
     // Also the proof that the service answers at all.
     if (const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oem); status != 0) {
         return status;
     }
     identity.oem = oem;
-    char vendor[64] = {};
+    char vendor[QUARN_NAME_SIZE] = {};
     if (Quarnlib_RedfishBmcVendorNameGet(vendor) == 0 && vendor[0] != '\0') {
         identity.vendor = vendor;
     }

@@ -186,13 +186,13 @@ int runShutdown(const Options &options, const std::vector<std::string> &args)
         return badUsage(usageText);
     }
     QuarnStatus status = installDpuVendorSpec(options);
-    char taskId[64] = {};
+    char taskId[QUARN_NAME_SIZE] = {};
     if (status == 0) {
         status = Quarnlib_DpuShutdown(args[0].c_str(), taskId);
     }
     // On the other vendors the library answers 1 with no task id when the BMC
     // accepted the reset without starting a task: the shutdown is under way.
-    const bool noTask = (status == 1 && taskId[0] == '\0') ||
+    const bool noTask = (status == QUARN_STATUS_FAILED && taskId[0] == '\0') ||
                         (status == 0 && std::strcmp(taskId, QUARN_INTERNAL_TASK_ID) == 0);
     if (status != 0 && !noTask) {
         return finish(status);
@@ -215,7 +215,7 @@ int runRestart(const Options &options, const std::vector<std::string> &args)
         return badUsage("restart ID");
     }
     QuarnStatus status = installDpuVendorSpec(options);
-    char taskId[64] = {};
+    char taskId[QUARN_NAME_SIZE] = {};
     if (status == 0) {
         status = Quarnlib_DpuReboot(args[0].c_str(), taskId);
     }
@@ -279,7 +279,7 @@ int followInstall(const std::string &id, const char *taskId, int pollSeconds)
         pause(progress, pollSeconds);
         int32_t taskStatus = -1;
         int32_t taskState = -1;
-        char message[256] = {};
+        char message[QUARN_MESSAGE_SIZE] = {};
         const QuarnStatus status = Quarnlib_GetDpuTaskStatus(id.c_str(), taskId, &taskStatus, &taskState, message);
         if (status != 0) {
             progress.done();
@@ -350,7 +350,7 @@ int runInstall(const Options &options, const std::vector<std::string> &args)
         return finish(status);
     }
     const DpuImageSource source = {nullptr, args[1].c_str(), imageUser.c_str(), imagePassword.c_str(), 0};
-    char taskId[64] = {};
+    char taskId[QUARN_NAME_SIZE] = {};
     status = Quarnlib_InstallDpuImage(args[0].c_str(), &source, static_cast<uint8_t>(timeout), taskId);
     if (status != 0) {
         return finish(status);

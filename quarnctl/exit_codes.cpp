@@ -10,15 +10,15 @@ Verdict fromStatus(QuarnStatus status)
 {
     std::string text = Quarnlib_ReturnStatusToString(status);
     switch (status) {
-    case 12:  // authentication failed
+    case QUARN_STATUS_AUTH_FAILED:
         return {kExitAuthRefused, "authentication refused: " + text};
-    case 9:  // no connection to the BMC
+    case QUARN_STATUS_NO_BMC_CONNECTION:
         return {kExitUnreachable, "cannot reach the BMC: " + text};
-    case 23:  // BMC command time-out
+    case QUARN_STATUS_BMC_COMMAND_TIMEOUT:
         return {kExitTimedOut, "timed out: " + text};
-    case 44:  // DPU not found
-    case 48:  // account not present
-    case 49:  // object not present
+    case QUARN_STATUS_DPU_NOT_FOUND:
+    case QUARN_STATUS_ACCOUNT_NOT_PRESENT:
+    case QUARN_STATUS_OBJECT_NOT_PRESENT:
         return {kExitNotFound, "not found: " + text};
     default:
         return {kExitFailure, text};
@@ -37,7 +37,7 @@ std::string withBmcMessage(std::string text, const Exchange &exchange)
 
 Verdict classify(QuarnStatus status, const Exchange &exchange)
 {
-    if (status == 0) {
+    if (status == QUARN_STATUS_SUCCESS) {
         return {kExitOk, ""};
     }
     const std::string reason = exchange.reason.empty() ? "" : ": " + exchange.reason;

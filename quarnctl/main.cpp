@@ -90,8 +90,8 @@ void usage(FILE *out)
 
 void printVersion()
 {
-    // VERSION: a library version call, once the header offers one, goes here.
-    std::printf("quarnctl %s\n", QUARNCTL_VERSION);
+    // The loaded library's version: the tool ships with it, not apart from it.
+    std::printf("quarnctl %s\n", Quarnlib_Version());
 }
 
 // 64 hex digits, colons between bytes allowed; lower case.

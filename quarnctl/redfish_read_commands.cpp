@@ -16,7 +16,7 @@ int runGet(const Options &options, const std::vector<std::string> &args)
         return usageError("get PATH|URI");
     }
     installVendorSpec(options);
-    static char result[8192];
+    static char result[QUARN_PASSTHRU_SIZE];
     const QuarnStatus status = Quarnlib_Passthru(args[0].c_str(), result);
     if (status == 0) {
         std::printf("%s\n", result);

@@ -94,7 +94,7 @@ int runTask(const Options &options, const std::vector<std::string> &args)
     installVendorSpec(options);
     char taskStatus[64] = {};
     char taskState[64] = {};
-    char message[256] = {};
+    char message[QUARN_MESSAGE_SIZE] = {};
     // The task service first, then the job service of BMCs that keep jobs.
     const QuarnStatus status = Quarnlib_RedfishGetTaskStatusDell(args[0].c_str(), taskStatus, taskState, message);
     if (status == 0) {
@@ -139,7 +139,7 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
     // The token sits in the vendor's OEM part of the answer; a vendor
     // initialisation may have named that part already.
     if (vendorSpec->oemPath == nullptr) {
-        char oemPath[256] = {};
+        char oemPath[QUARN_MESSAGE_SIZE] = {};
         const QuarnStatus found = Quarnlib_GetRFOemInvPath(oemPath);
         if (found != 0) {
             return finish(found);
@@ -148,13 +148,15 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
     }
     std::string body = "{\"UserName\":" + jsonString(options.user) + ",\"Password\":" +
                        jsonString(options.password) + "}";
-    char sessionId[64] = {};
-    char token[2048] = {};
+    char sessionId[QUARN_NAME_SIZE] = {};
+    char token[QUARN_TOKEN_SIZE] = {};
     const QuarnStatus status = Quarnlib_RedfishBMCTokenGet(kSessionsPath, body.c_str(), sessionId, token);
     wipe(body);
     if (status == 0) {
         std::printf("session: %s\n", sessionId);
     } else if (sessionId[0] != '\0') {
+        // The library closes a session it gives up on, but should that
+        // deletion fail, the session is still open.
         std::fprintf(stderr, "quarnctl: session %s may still be open\n", sessionId);
     }
     if (status == 0 && showToken) {

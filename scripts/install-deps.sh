@@ -19,6 +19,8 @@ packages="
   libkeyutils-dev
   keyutils
   ipmitool
+  clang-14
+  libclang-rt-14-dev
 "
 
 missing=""

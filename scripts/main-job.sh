@@ -17,7 +17,7 @@ case $vendor in
 esac
 
 sh scripts/install-deps.sh
-sh scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
+sh scripts/lib/quiet-build.sh build-release -DCMAKE_BUILD_TYPE=Release
 
 netns=quarn-main-job-$$
 if ! why=$(ip netns add "$netns" 2>&1); then

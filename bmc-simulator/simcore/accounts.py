@@ -8,6 +8,7 @@ the same accounts, and a reset restores them with the tree.
 import hmac
 
 from . import messages
+from .privileges import PREDEFINED
 from .tree import ROOT
 
 PASSWORD_KEY = "@sim.Password"
@@ -37,6 +38,22 @@ class Accounts:
                         and hmac.compare_digest(stored.encode(), password.encode())):
                     return True
         return False
+
+    def privileges(self, user: str) -> frozenset:
+        """What the account's role assigns; nothing but a login for an unknown role."""
+        with self._state.lock:
+            path = self.find(user)
+            role = (self._state.store.get(path) or {}).get("RoleId") if path else None
+            if not isinstance(role, str):
+                return frozenset({"Login"})
+            roles = self._state.collection_of(self._state.service_link("AccountService", "/AccountService"),
+                                              "Roles", "/AccountService/Roles")
+            for _, body in self._state.store.members(roles):
+                if role in (body.get("Id"), body.get("RoleId")):
+                    assigned = body.get("AssignedPrivileges")
+                    return frozenset(p for p in assigned if isinstance(p, str)) \
+                        if isinstance(assigned, list) else frozenset({"Login"})
+            return PREDEFINED.get(role, frozenset({"Login"}))
 
     def add(self, user: str, password: str, role: str = "Administrator",
             enabled: bool = True, extra: dict = None) -> str:

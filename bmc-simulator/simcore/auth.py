@@ -6,7 +6,7 @@ import json
 import secrets
 import urllib.parse
 
-from . import messages
+from . import messages, privileges
 from .tree import ROOT
 
 
@@ -37,24 +37,37 @@ def exempt(method: str, path: str, state) -> bool:
     """The service root, /redfish and logging in need no credentials."""
     if path in ("/redfish", ROOT, ROOT + "/odata", ROOT + "/$metadata"):
         return True
-    return method == "POST" and path == state.sessions.collection()
+    sessions = state.sessions.collection()
+    return method == "POST" and path in (sessions, sessions + "/Members")
 
 
-def authenticated(state, headers) -> bool:
+def caller(state, headers):
+    """Who sends the request (a `privileges.Caller`), or None without valid credentials.
+    The credentials the simulator was started with, its bearer tokens and an open
+    service (no credentials configured) act as an administrator."""
     config = state.config
     if not config.auth or not config.credentials_configured:
-        return True
+        return privileges.SERVICE
     session_token = headers.get("X-Auth-Token")
     if session_token:
-        return state.sessions.token_valid(session_token)
+        user = state.sessions.token_user(session_token)
+        return None if user is None else _user_caller(state, user)
     value = headers.get("Authorization") or ""
     scheme, _, data = value.partition(" ")
     if scheme.lower() == "bearer":
         token = data.strip()
-        return bool(token) and ((config.token is not None and _same(token, config.token))
-                                or any(_same(token, t) for t in state.bearer_tokens))
+        known = bool(token) and ((config.token is not None and _same(token, config.token))
+                                 or any(_same(token, t) for t in state.bearer_tokens))
+        return privileges.SERVICE if known else None
     pair = basic_credentials(headers)
-    return pair is not None and credentials_ok(state, *pair)
+    return _user_caller(state, pair[0]) if pair is not None and credentials_ok(state, *pair) else None
+
+
+def _user_caller(state, user: str):
+    config = state.config
+    if config.user and _same(user, config.user):
+        return privileges.Caller(user, privileges.ADMINISTRATOR)
+    return privileges.Caller(user, state.accounts.privileges(user))
 
 
 def _oauth_error(status: int, code: str, text: str) -> messages.Response:

@@ -21,7 +21,7 @@ def message(message_id: str, text: str, severity: str = "Critical",
         "@odata.type": "#Message.v1_1_1.Message",
         "MessageId": message_id if "." in message_id else f"{REGISTRY}.{message_id}",
         "Message": text,
-        "Severity": severity,
+        "MessageSeverity": severity,
         "Resolution": resolution,
     }
     if args:
@@ -31,12 +31,19 @@ def message(message_id: str, text: str, severity: str = "Critical",
 
 def error_body(message_id: str, text: str, resolution: str = "None.", args=None,
                code: str = None) -> dict:
-    entry = message(message_id, text, "Critical", resolution, args)
+    body = errors_body([message(message_id, text, "Critical", resolution, args)])
+    if code:
+        body["error"]["code"] = code
+    return body
+
+
+def errors_body(entries: list) -> dict:
+    """An error answer carrying several messages; the first one names it."""
     return {
         "error": {
-            "code": code or entry["MessageId"],
-            "message": text,
-            "@Message.ExtendedInfo": [entry],
+            "code": entries[0]["MessageId"],
+            "message": entries[0]["Message"],
+            "@Message.ExtendedInfo": entries,
         }
     }
 
@@ -57,10 +64,11 @@ def not_found(path: str) -> Response:
                  "Provide a valid resource identifier and resubmit the request.", [path])
 
 
-def not_allowed(method: str, path: str) -> Response:
+def not_allowed(method: str, path: str, allowed=("GET", "HEAD")) -> Response:
     return error(405, "OperationNotAllowed",
                  f"The {method} operation is not allowed on the resource '{path}'.",
-                 "Resubmit the request with a supported operation.")
+                 "Resubmit the request with a supported operation.",
+                 headers={"Allow": ", ".join(allowed)})
 
 
 def malformed_json() -> Response:

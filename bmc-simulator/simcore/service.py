@@ -1,9 +1,15 @@
 """The Redfish service: routes one request to its handler under the state lock."""
 
+import json
 from dataclasses import dataclass
 
-from . import actions, auth, messages, writes
-from .tree import ROOT, is_collection
+from . import actions, auth, messages, odata, paging, privileges, writes
+from .tree import ROOT, is_collection, parent_of
+
+ODATA = ROOT + "/odata"
+METADATA = ROOT + "/$metadata"
+READ = ["GET", "HEAD"]
+WRITES = ("POST", "PATCH", "DELETE")
 
 
 @dataclass
@@ -17,25 +23,92 @@ class Request:
 
 def handle(state, request: Request) -> messages.Response:
     with state.lock:
-        if request.path == "/oauth/token":
-            if not state.vendor.oauth:
-                return messages.not_found(request.path)
-            if request.method != "POST":
-                return messages.not_allowed(request.method, request.path)
-            return auth.oauth_token(state, request.headers, request.body)
-        if not auth.exempt(request.method, request.path, state) \
-                and not auth.authenticated(state, request.headers):
+        response = _route(state, request)
+        if response.status == 405 or (request.method in READ and response.status == 200):
+            allowed = allowed_methods(state, request.path)
+            if allowed:
+                response.headers["Allow"] = ", ".join(allowed)
+        return response
+
+
+def allowed_methods(state, path: str):
+    """The methods the resource at `path` answers; None when it is unknown here."""
+    store = state.store
+    if path in ("/redfish", ROOT, ODATA, METADATA) or store.raw(path) is not None:
+        return READ
+    sessions = state.sessions.collection()
+    if path == sessions + "/Members" or "/Actions/" in path:
+        return ["POST"]
+    resource = store.get(path)
+    if resource is None:
+        return None
+    tasks = state.tasks.collection()
+    if is_collection(resource):
+        return READ if path in (tasks, state.tasks.job_collection()) else READ + ["POST"]
+    parent = parent_of(path)
+    if parent in (sessions, tasks, state.tasks.job_collection()):
+        return READ + ["DELETE"]
+    if resource.get("IsPredefined") is True:
+        return READ
+    return READ + ["PATCH"] + (["DELETE"] if path in store.member_paths(parent) else [])
+
+
+def _route(state, request: Request) -> messages.Response:
+    if request.path == "/oauth/token":
+        if not state.vendor.oauth:
+            return messages.not_found(request.path)
+        if request.method != "POST":
+            return messages.not_allowed(request.method, request.path, ["POST"])
+        return auth.oauth_token(state, request.headers, request.body)
+    version = request.headers.get("OData-Version")
+    if version is not None and version.strip() != "4.0":
+        return messages.error(412, "HeaderInvalid", f"The header 'OData-Version: {version}' is invalid.",
+                              "Resubmit the request with OData-Version 4.0.", [f"OData-Version: {version}"])
+    caller = None
+    if not auth.exempt(request.method, request.path, state):
+        caller = auth.caller(state, request.headers)
+        if caller is None:
             return messages.unauthorized()
-        handler = {"GET": _get, "HEAD": _get, "POST": _post, "PATCH": _patch, "DELETE": _delete}.get(request.method)
-        if handler is None:
-            return messages.not_allowed(request.method, request.path)
-        return handler(state, request)
+    handler = {"GET": _get, "HEAD": _get, "POST": _post, "PATCH": _patch, "DELETE": _delete}.get(request.method)
+    allowed = allowed_methods(state, request.path)
+    if handler is None or (allowed is not None and request.method not in allowed):
+        return messages.not_allowed(request.method, request.path, allowed or READ)
+    if caller is not None and request.method in WRITES and allowed is not None:
+        refusal = privileges.check(state, request.method, request.path, _names(request), caller)
+        if refusal:
+            return refusal
+    return handler(state, request)
+
+
+def _names(request: Request):
+    """The property names a PATCH sends, for the privilege check."""
+    if request.method != "PATCH":
+        return None
+    try:
+        parsed = json.loads(request.body.decode("utf-8"))
+    except (ValueError, UnicodeDecodeError):
+        return None
+    return list(parsed) if isinstance(parsed, dict) else None
+
+
+def _described_by(body) -> dict:
+    kind = body.get("@odata.type") if isinstance(body, dict) else None
+    if not isinstance(kind, str) or not kind.startswith("#"):
+        return {}
+    return {"Link": f"<{odata.SCHEMAS}{kind[1:].rsplit('.', 1)[0]}.json>; rel=describedby"}
 
 
 def _get(state, request: Request) -> messages.Response:
     path = request.path
     if path == "/redfish":
         return messages.Response(200, {"v1": ROOT + "/"})
+    raw = state.store.raw(path)
+    if raw is not None:
+        return messages.Response(200, raw[0], content_type=raw[1])
+    if path == ODATA:
+        return messages.Response(200, odata.service_document(state.store))
+    if path == METADATA:
+        return messages.Response(200, odata.metadata_document(state.store), content_type="application/xml")
     monitor = state.tasks.monitor_get(path)
     if monitor is not None:
         return monitor
@@ -43,17 +116,20 @@ def _get(state, request: Request) -> messages.Response:
     if hook:
         hook()
     body = state.store.view(path)
-    if body is not None:
-        return messages.Response(200, body, {"ETag": writes.etag(body)})
-    raw = state.store.raw(path)
-    if raw is not None:
-        return messages.Response(200, raw[0], content_type=raw[1])
-    return messages.not_found(path)
+    if body is None:
+        return messages.not_found(path)
+    if paging.skip_of(request.query) is None:
+        return paging.bad_skip(request.query)
+    body = paging.page(body, path, request.query, state.config.page_size)
+    headers = {"ETag": writes.etag(body)}
+    headers.update(_described_by(body))
+    return messages.Response(200, body, headers)
 
 
 def _post(state, request: Request) -> messages.Response:
     path = request.path
-    if path == state.sessions.collection():
+    sessions = state.sessions.collection()
+    if path in (sessions, sessions + "/Members"):
         parsed = writes.parse_object(request.body)
         return parsed if isinstance(parsed, messages.Response) else state.sessions.create(parsed)
     if "/Actions/" in path:
@@ -62,8 +138,6 @@ def _post(state, request: Request) -> messages.Response:
     resource = state.store.get(path)
     if resource is None:
         return messages.not_found(path)
-    if not is_collection(resource) or path == state.tasks.collection():
-        return messages.not_allowed("POST", path)
     return writes.post_to_collection(state, path, request.body)
 
 

@@ -17,13 +17,14 @@ class Sessions:
         service = self._state.service_link("SessionService", "/SessionService")
         return self._state.collection_of(service, "Sessions", "/SessionService/Sessions")
 
-    def token_valid(self, token: str) -> bool:
+    def token_user(self, token: str):
+        """UserName of the open session with that token; None when there is none."""
         with self._state.lock:
             for _, body in self._state.store.members(self.collection()):
                 stored = body.get(TOKEN_KEY)
                 if isinstance(stored, str) and hmac.compare_digest(stored.encode(), token.encode()):
-                    return True
-        return False
+                    return str(body.get("UserName", ""))
+        return None
 
     def open_count(self) -> int:
         return len(list(self._state.store.members(self.collection())))

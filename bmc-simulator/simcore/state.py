@@ -91,6 +91,7 @@ CONFIG_RULES = {
     "session_limit": _optional_count,
     "session_token_length": _optional_count,
     "halt_reads": _count,
+    "page_size": _optional_count,
 }
 
 
@@ -109,6 +110,7 @@ class Config:
         self.session_limit = None
         self.session_token_length = None
         self.halt_reads = 2
+        self.page_size = None  # None or 0: whole collections
 
     def update(self, changes: dict):
         if not isinstance(changes, dict):

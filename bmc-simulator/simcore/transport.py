@@ -184,8 +184,10 @@ class Handler(BaseHTTPRequestHandler):
         for name, value in headers.items():
             self.send_header(name, str(value))
         if truncate:
-            self.send_header("Connection", "close")
             self.close_connection = True
+        if self.close_connection:
+            # Said out loud, so that clients do not reuse a socket about to close.
+            self.send_header("Connection", "close")
         self.end_headers()
         if self.command != "HEAD" and response.status != 204:
             self.wfile.write(data[:len(data) // 2] if truncate else data)

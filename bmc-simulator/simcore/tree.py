@@ -46,6 +46,14 @@ def is_collection(body) -> bool:
     return isinstance(body, dict) and isinstance(body.get("Members"), list)
 
 
+def _read_bytes(file: str) -> bytes:
+    try:
+        with open(file, "rb") as handle:
+            return handle.read()
+    except OSError as exc:
+        raise TreeError(f"{file}: {exc}") from exc
+
+
 def load_folder(folder: str):
     """Reads a mockup folder: (resources by URI, raw documents by URI)."""
     if not os.path.isfile(os.path.join(folder, "index.json")):
@@ -64,11 +72,16 @@ def load_folder(folder: str):
                 raise TreeError(f"{file}: {exc}") from exc
             if not isinstance(body, dict):
                 raise TreeError(f"{file}: not a JSON object")
+            body.pop("@Redfish.Copyright", None)
             body.setdefault("@odata.id", uri)
             resources[uri] = body
         elif "index.xml" in files:
-            with open(os.path.join(current, "index.xml"), "rb") as handle:
-                raw[uri] = (handle.read(), "application/xml")
+            raw[uri] = (_read_bytes(os.path.join(current, "index.xml")), "application/xml")
+        if uri != ROOT:
+            # Documents beside the resources, e.g. registry files "Base.1.5.0.json".
+            for name in sorted(files):
+                if name.endswith(".json") and name != "index.json":
+                    raw[f"{uri}/{name}"] = (_read_bytes(os.path.join(current, name)), "application/json")
     return resources, raw
 
 

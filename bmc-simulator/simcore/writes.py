@@ -4,9 +4,9 @@ import copy
 import hashlib
 import json
 
-from . import messages
+from . import messages, patch_rules
 from .accounts import PASSWORD_KEY
-from .tree import PRIVATE_PREFIX, is_collection, parent_of, strip_private
+from .tree import PRIVATE_PREFIX, parent_of, strip_private
 
 IF_MATCH_KEY = PRIVATE_PREFIX + "IfMatchRequired"
 READ_ONLY = ("@odata.id", "@odata.type", "@odata.context", "Id")
@@ -52,8 +52,6 @@ def patch(state, path: str, headers, body: bytes) -> messages.Response:
     resource = store.get(path)
     if resource is None:
         return messages.not_found(path)
-    if is_collection(resource) or "/Actions/" in path:
-        return messages.not_allowed("PATCH", path)
     changes = parse_object(body)
     if isinstance(changes, messages.Response):
         return changes
@@ -66,14 +64,12 @@ def patch(state, path: str, headers, body: bytes) -> messages.Response:
         return messages.error(412, "PreconditionFailed",
                               "The ETag supplied did not match the ETag required to change this resource.",
                               "Try the operation again using the appropriate ETag.")
-    for key in READ_ONLY:
-        if key in changes and changes[key] != resource.get(key):
-            return messages.error(400, "PropertyNotWritable",
-                                  f"The property {key} is a read only property and cannot be assigned a value.",
-                                  "Remove the property from the request body and resubmit the request if the operation failed.",
-                                  [key])
-    changes = {k: v for k, v in changes.items() if not k.startswith(PRIVATE_PREFIX)}
+    if all(patch_rules.is_ignored(key) for key in changes):
+        return patch_rules.no_operation()
     account = _is_account(state, path)
+    changes, refused = patch_rules.sort(resource, changes, ("Password",) if account else ())
+    if not changes:
+        return messages.Response(400, messages.errors_body(refused))
     if account and "Password" in changes:
         problem = state.accounts.password_problem(changes["Password"])
         if problem:
@@ -86,6 +82,11 @@ def patch(state, path: str, headers, body: bytes) -> messages.Response:
     if account and "Password" in changes:
         resource[PASSWORD_KEY] = changes.pop("Password")
     merge(resource, changes)
+    if refused:
+        # Partly applied: the resource with a message for each property left out.
+        shown = store.view(path)
+        shown["@Message.ExtendedInfo"] = refused
+        return messages.Response(200, shown, {"ETag": etag(resource)})
     if answer == 204:
         return messages.Response(204)
     return messages.Response(200, store.view(path), {"ETag": etag(resource)})
@@ -111,8 +112,6 @@ def delete(state, path: str) -> messages.Response:
     store = state.store
     if not store.exists(path):
         return messages.not_found(path)
-    if path not in store.member_paths(parent_of(path)):
-        return messages.not_allowed("DELETE", path)
     answer = state.config.delete_answer
     if answer >= 400:
         return messages.error(answer, "InternalError",

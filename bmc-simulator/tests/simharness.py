@@ -15,7 +15,19 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIMULATOR = os.path.join(os.path.dirname(HERE), "bmcsim.py")
-MOCKUPS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "..", "shared", "mockups")
+# DMTF's public mockups are not part of the repository: ZEZODOVO_MOCKUPS names
+# their folder, by default ../shared/mockups beside the repository.
+MOCKUPS = os.environ.get("ZEZODOVO_MOCKUPS") or os.path.join(
+    os.path.dirname(os.path.dirname(HERE)), "..", "shared", "mockups")
+
+
+def mockup(name):
+    """The mockup's folder; skips the calling test (or class) when it is absent."""
+    path = os.path.join(MOCKUPS, name)
+    if not os.path.isdir(path):
+        raise unittest.SkipTest(f"DMTF public mockup {name!r} not found in {MOCKUPS}; "
+                                "set ZEZODOVO_MOCKUPS to the folder holding the mockups to run this test")
+    return path
 
 
 class Answer:

@@ -8,7 +8,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import MOCKUPS, Simulator, SimulatorTestCase  # noqa: E402
+from simharness import Simulator, SimulatorTestCase, mockup  # noqa: E402
 
 USER, PASSWORD = "admin", "simulator-test-pw"
 
@@ -53,7 +53,7 @@ class OpenService(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.sim = Simulator(os.path.join(MOCKUPS, "public-rackmount1"))
+        cls.sim = Simulator(mockup("public-rackmount1"))
 
     @classmethod
     def tearDownClass(cls):

@@ -36,6 +36,11 @@ class VendorTrees(unittest.TestCase):
                     self.assertEqual(get(R + "/")["Vendor"], vendor)
                     members = [m["@odata.id"] for m in get(R + "/Systems")["Members"]]
                     self.assertEqual(next(iter(get(members[0])["Oem"])), oem_key)
+                    for body in [get(R + "/")] + [get(m) for m in members]:
+                        self.assertTrue(body["@odata.type"].startswith("#ServiceRoot.")
+                                        or "BootSourceOverrideEnabled" in body["Boot"])
+                        for key, oem in body.get("Oem", {}).items():
+                            self.assertIn("@odata.type", oem, f"{body['@odata.id']} Oem/{key}")
                     dpus = [get(m) for m in members[1:]]
                     self.assertEqual([d["Id"] for d in dpus if d.get("SystemType") == "DPU"], dpu_ids)
                     for dpu in dpus:
@@ -48,6 +53,8 @@ class VendorTrees(unittest.TestCase):
                         devices = get(oem["Links"]["PCIDevices"][0]["@odata.id"])
                         device = get(devices["Members"][0]["@odata.id"])
                         self.assertIn("DeviceID", device)
+                        # OEM resources: no name that DMTF's own PCIeDevice could be mistaken for
+                        self.assertFalse(device["@odata.type"].startswith("#PCIDevice."))
                         if dpu["Id"] == no_chassis:
                             self.assertNotIn("Chassis", dpu["Links"])
                             continue

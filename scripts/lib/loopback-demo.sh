@@ -7,10 +7,10 @@ set -eu
 cd "$(dirname "$0")/../.."
 build=$1
 
+. scripts/lib/simulator.sh
 work=$(mktemp -d)
-sim_pid=""
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  stop_simulator
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -19,14 +19,7 @@ trap cleanup EXIT INT TERM
 # it never appears on a command line or in the output.
 head -c 18 /dev/urandom | base64 > "$work/password"
 chmod 600 "$work/password"
-python3 bmc-simulator/bmcsim.py --tree contoso --user demo --password-file "$work/password" > "$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^LISTENING ' "$work/sim.out" 2>/dev/null && break
-  sleep 0.1
-done
-url=$(sed -n 's/^LISTENING //p' "$work/sim.out")
-[ -n "$url" ] || { echo "simulator did not start" >&2; exit 1; }
+start_simulator "$work" --tree contoso --user demo --password-file "$work/password"
 echo "BMC simulator at $url"
 
 ctl() {

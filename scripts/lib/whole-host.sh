@@ -61,6 +61,8 @@ export KOVSYS_HOST_JSON="$work/host.json"
 export PATH="$PWD/platform-standin/bin:$PATH"
 export KOVCLI_STATE_FILE="$work/firewall-clients"
 export KOVCLI_SERIAL_NUMBER=SN-JOB-0001
+echo "BMC administrator account: $admin_user (password not shown)"
+echo "Host: BMC NIC vusb0, kernel NIC vmk1 (169.254.0.2) on vSwitchBMC, serial number $KOVCLI_SERIAL_NUMBER"
 
 step "The $vendor BMC: Redfish on https://$bmc_address:443, IPMI behind the fake device"
 python3 bmc-simulator/whole_bmc.py --socket "$work/ipmi.sock" --log "$work/ipmi.log" \
@@ -79,7 +81,15 @@ bootstrap=false
 [ "$vendor" = lenovo ] && bootstrap=true
 python3 scripts/lib/bmc_control.py ipmi-reset "$work/ipmi.sock" \
   "{\"vendor\": \"$vendor\", \"bmc_address\": \"169.254.0.1\", \"bootstrap_enabled\": $bootstrap}"
-echo "BMC accounts: $(python3 scripts/lib/bmc_control.py accounts "https://$bmc_address" "$admin_user" "$work/admin-password" | tr '\n' ' ')"
+# The lines of stdin on one line, separated by single spaces; "(none)" for no lines.
+one_line() {
+  joined=$(tr -s ' \n' '  ' | sed 's/^ //; s/ $//')
+  echo "${joined:-(none)}"
+}
+bmc_accounts() {
+  python3 scripts/lib/bmc_control.py accounts "https://$bmc_address" "$admin_user" "$work/admin-password" | one_line
+}
+echo "BMC accounts: $(bmc_accounts)"
 
 show_state() {
   if [ -s "$lock_file" ]; then
@@ -89,21 +99,33 @@ show_state() {
   fi
   echo "  firewall httpClient ruleset clients: $(cat "$KOVCLI_STATE_FILE" 2>/dev/null || echo 0)"
   echo "  key cache entries: $(keyctl rlist %keyring:kovsys:keycache 2>/dev/null |
-    xargs -r -n1 keyctl rdescribe 2>/dev/null | sed 's/.*;//' | tr '\n' ' ')"
-  echo "  BMC accounts: $(python3 scripts/lib/bmc_control.py accounts "https://$bmc_address" "$admin_user" "$work/admin-password" | tr '\n' ' ')"
+    xargs -r -n1 keyctl rdescribe 2>/dev/null | sed 's/.*;//' | one_line)"
+  echo "  BMC accounts: $(bmc_accounts)"
   if [ -s "$work/ipmi.log" ]; then
-    echo "  IPMI requests since the last look:"
     tail -n +"$((ipmi_seen + 1))" "$work/ipmi.log" > "$work/ipmi.new"
-    python3 scripts/lib/bmc_control.py ipmi-log "$work/ipmi.new" | sed 's/^/    /'
     ipmi_seen=$(wc -l < "$work/ipmi.log")
+    python3 scripts/lib/bmc_control.py ipmi-log "$work/ipmi.new" | sed 's/^/    /; s/[[:space:]]*$//' > "$work/ipmi.shown"
+    if [ -s "$work/ipmi.shown" ]; then
+      echo "  IPMI requests since the last look:"
+      cat "$work/ipmi.shown"
+    else
+      echo "  IPMI requests since the last look: none"
+    fi
   fi
 }
 ipmi_seen=0
 
+# Runs quarnctl under the fake device; its output (padding at line ends
+# dropped) goes into the report, its status is returned.
 quarnctl() {
   printf '\n$ quarnctl %s\n' "$*"
-  LD_PRELOAD="$PWD/$build/fake-ipmi/fake-ipmi.so" FAKE_IPMI_SOCKET="$work/ipmi.sock" \
-    "$build/quarnctl/quarnctl" "$@"
+  {
+    status=0
+    LD_PRELOAD="$PWD/$build/fake-ipmi/fake-ipmi.so" FAKE_IPMI_SOCKET="$work/ipmi.sock" \
+      "$build/quarnctl/quarnctl" "$@" || status=$?
+    echo "$status" > "$work/quarnctl.status"
+  } | sed 's/[[:space:]]*$//'
+  return "$(cat "$work/quarnctl.status")"
 }
 
 step "Before: nothing holds the library"

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/holder_records.h"
 #include "core/lifecycle.h"
 #include "core/log.h"
 #include "core/status_codes.h"
@@ -54,8 +55,11 @@ void releaseVendorSpec()
     vendorSpec = nullptr;
 }
 
+// Taken off this process's record first: should the process die now, the
+// registration is left behind rather than removed twice.
 void removeFirewallClient()
 {
+    quarn::lifecycle::holders::recordFirewallClient(-1);
     if (const QuarnStatus status = Quarnlib_RemoveFirewallHttpClient(); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to decrease HTTP ruleset client count, status %s", quarn::status::text(status));
     }
@@ -140,7 +144,13 @@ QuarnStatus Quarnlib_Init(void)
         QUARN_LOG("failed to read Quarnlib_HolderCount!");
         return status;
     }
-    Quarnlib_HolderCountInc();
+    // A count that was not raised would let another process's clean-up take
+    // the last holder's work away from under this one.
+    if (const QuarnStatus status = Quarnlib_HolderCountInc(); status != quarn::status::kSuccess) {
+        QUARN_LOG("failed to raise Quarnlib_HolderCount!");
+        return status;
+    }
+    quarn::lifecycle::removeDeadFirewallClients();
     {
         const std::lock_guard<std::mutex> guard(initMutex);
         if (initCount++ > 0) {
@@ -151,6 +161,7 @@ QuarnStatus Quarnlib_Init(void)
         QUARN_LOG("Failed to increase HTTP ruleset client count, status %s", quarn::status::text(status));
         return undoInit(status, false);
     }
+    quarn::lifecycle::holders::recordFirewallClient(+1);
     vendorSpec = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
     if (vendorSpec == nullptr) {
         QUARN_LOG("Failed to allocate memory for VendorSpec \n");
@@ -171,18 +182,29 @@ QuarnStatus Quarnlib_Init(void)
 
 QuarnStatus Quarnlib_Cleanup(void)
 {
-    Quarnlib_HolderCountDec();
-    Quarnlib_HolderCountRead(&holderCount);
+    // Whether this is the last holder on the host is decided on a count that
+    // was just lowered and read, never on an older one.
+    bool countKnown = true;
+    if (Quarnlib_HolderCountDec() != quarn::status::kSuccess) {
+        QUARN_LOG("failed to lower Quarnlib_HolderCount!");
+        countKnown = false;
+    }
+    if (Quarnlib_HolderCountRead(&holderCount) != quarn::status::kSuccess) {
+        QUARN_LOG("failed to read Quarnlib_HolderCount!");
+        countKnown = false;
+    }
+    quarn::lifecycle::removeDeadFirewallClients();
+    const QuarnStatus countStatus = countKnown ? quarn::status::kSuccess : quarn::status::kFailed;
     {
         const std::lock_guard<std::mutex> guard(initMutex);
         // A clean-up without a matching initialisation has nothing of this
         // process to undo: a second tear-down would remove the firewall client
         // twice and make the next two initialisations both set up.
         if (initCount == 0) {
-            return quarn::status::kSuccess;
+            return countStatus;
         }
         if (--initCount > 0) {
-            return quarn::status::kSuccess;
+            return countStatus;
         }
     }
     QuarnStatus status = quarn::status::kSuccess;
@@ -190,13 +212,17 @@ QuarnStatus Quarnlib_Cleanup(void)
         status = endSession();
         releaseVendorSpec();
     }
-    // The last holder on the host takes back what a Dell BMC was allowed.
-    if (holderCount == 0) {
+    // The last holder on the host takes back what a Dell BMC was allowed. With
+    // the count unknown, switching it off could pull the bootstrap account
+    // from under a holder that is still alive.
+    if (!countKnown) {
+        QUARN_LOG("Quarnlib_Cleanup: holder count unknown, IPMI Bootstrap account creation left as it is \n");
+    } else if (holderCount == 0) {
         const QuarnStatus disabled = Quarnlib_IpmiDellBootstrapCredStateSet(0);
         if (disabled != quarn::status::kSuccess && disabled != quarn::status::kNotSupported) {
             QUARN_LOG("Quarnlib_Cleanup: Failed to Disable IPMI Bootstrap  account creation \n");
         }
     }
     removeFirewallClient();
-    return status;
+    return status != quarn::status::kSuccess ? status : countStatus;
 }

@@ -8,6 +8,11 @@ namespace quarn::lifecycle {
 
 // "<folder>/.quarn.lock", the host-wide holder count.
 std::string lockFilePath();
+// "<folder>/.quarn.holders", the records of who the count is made of.
+std::string holdersFilePath();
+
+// Firewall clients that processes now gone left registered, removed.
+void removeDeadFirewallClients();
 
 // Test seam: the lock file's folder instead of "/var/lock"; "" restores it.
 void setLockDirectoryForTesting(const std::string &directory);

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "core/clock.h"
+#include "core/holder_records.h"
 #include "core/lifecycle.h"
 #include "core/log.h"
 #include "core/status_codes.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr char kDefaultDirectory[] = "/var/lock";
 constexpr char kFileName[] = "/.quarn.lock";
+constexpr char kHoldersFileName[] = "/.quarn.holders";
 constexpr int kLockTries = 21;
 constexpr auto kLockPause = std::chrono::milliseconds(100);
 // The folder is world-writable: only the owner may write the count.
@@ -37,6 +40,7 @@ struct Operation {
 constexpr Operation kRead{true, "Failed to open lock file:%s\n", "Get lock file timeout\n"};
 constexpr Operation kIncrement{false, "Failed to open lock file: %s\n", "Get lock timeout\n"};
 constexpr Operation kDecrement{false, "Failed to open lock file: %s\n", nullptr};
+constexpr Operation kClaim{false, "Failed to open lock file: %s\n", "Get lock timeout\n"};
 
 // The lock file, opened and exclusively locked for the object's life.
 class LockedCountFile {
@@ -106,16 +110,34 @@ private:
     bool locked_ = false;
 };
 
-QuarnStatus update(const char *function, const Operation &operation, uint8_t (*next)(uint8_t))
+// Holders of processes that are gone are not counted: a signed byte above 0
+// loses them, never going below 0.
+uint8_t withoutDead(uint8_t count, unsigned deadHolders)
+{
+    if (static_cast<int8_t>(count) <= 0) {
+        return count;
+    }
+    return deadHolders >= count ? 0 : static_cast<uint8_t>(count - deadHolders);
+}
+
+// The count and this process's record change together, so that a process that
+// dies is taken off the count by exactly what it added.
+QuarnStatus update(const char *function, const Operation &operation, uint8_t (*next)(uint8_t), int change)
 {
     LockedCountFile file(function, operation);
     if (!file.ready()) {
         return quarn::status::kFailed;
     }
-    if (!file.store(next(file.count()))) {
-        quarn::log::write(function, __LINE__, "To Update holderCount fail\n");
+    const std::optional<holders::DeadHolders> dead = holders::findDead(function);
+    if (!dead || !holders::recordHolder(function, change)) {
         return quarn::status::kFailed;
     }
+    if (!file.store(next(withoutDead(file.count(), dead->holders)))) {
+        quarn::log::write(function, __LINE__, "To Update holderCount fail\n");
+        holders::recordHolder(function, -change);
+        return quarn::status::kFailed;
+    }
+    holders::forget(*dead);
     return quarn::status::kSuccess;
 }
 
@@ -125,6 +147,42 @@ std::string lockFilePath()
 {
     const std::lock_guard<std::mutex> guard(directoryMutex);
     return lockDirectory + kFileName;
+}
+
+std::string holdersFilePath()
+{
+    const std::lock_guard<std::mutex> guard(directoryMutex);
+    return lockDirectory + kHoldersFileName;
+}
+
+namespace {
+
+std::optional<holders::FirewallClaim> claimDeadFirewallClients(const char *function)
+{
+    LockedCountFile file(function, kClaim);
+    return file.ready() ? holders::claimDeadFirewallClients() : std::nullopt;
+}
+
+}  // namespace
+
+void removeDeadFirewallClients()
+{
+    // The claim keeps other processes off these records while the firewall
+    // is changed, without holding the lock file through the shell commands.
+    const std::optional<holders::FirewallClaim> claim = claimDeadFirewallClients(__func__);
+    if (!claim) {
+        return;
+    }
+    for (const auto &record : claim->records()) {
+        uint8_t left = record.clients;
+        for (; left > 0; --left) {
+            if (const QuarnStatus status = Quarnlib_RemoveFirewallHttpClient(); status != quarn::status::kSuccess) {
+                QUARN_LOG("Failed to decrease HTTP ruleset client count, status %s", quarn::status::text(status));
+                break;
+            }
+        }
+        claim->setClients(record, left);
+    }
 }
 
 void setLockDirectoryForTesting(const std::string &directory)
@@ -137,11 +195,16 @@ void setLockDirectoryForTesting(const std::string &directory)
 
 QuarnStatus Quarnlib_HolderCountRead(uint8_t *count)
 {
-    const quarn::lifecycle::LockedCountFile file(__func__, quarn::lifecycle::kRead);
+    using namespace quarn::lifecycle;
+    const LockedCountFile file(__func__, kRead);
     if (!file.ready()) {
         return quarn::status::kFailed;
     }
-    *count = file.count();
+    const std::optional<holders::DeadHolders> dead = holders::findDead(__func__);
+    if (!dead) {
+        return quarn::status::kFailed;
+    }
+    *count = withoutDead(file.count(), dead->holders);
     return quarn::status::kSuccess;
 }
 
@@ -149,7 +212,7 @@ QuarnStatus Quarnlib_HolderCountInc(void)
 {
     // 255 wraps to 0, as an unsigned byte does.
     return quarn::lifecycle::update(__func__, quarn::lifecycle::kIncrement,
-                                    [](uint8_t count) { return static_cast<uint8_t>(count + 1); });
+                                    [](uint8_t count) { return static_cast<uint8_t>(count + 1); }, +1);
 }
 
 QuarnStatus Quarnlib_HolderCountDec(void)
@@ -157,5 +220,5 @@ QuarnStatus Quarnlib_HolderCountDec(void)
     // Taken as a signed byte: 0 stays 0, and so does anything from 128 up.
     return quarn::lifecycle::update(__func__, quarn::lifecycle::kDecrement, [](uint8_t count) {
         return static_cast<int8_t>(count) > 0 ? static_cast<uint8_t>(count - 1) : count;
-    });
+    }, -1);
 }

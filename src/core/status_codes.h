@@ -1,60 +1,60 @@
-// Named status codes, so the code reads as what it reports.
+// The header's status names in the library's own spelling, so the code reads as what it reports.
 #pragma once
 
 #include "zezodovo.h"
 
 namespace quarn::status {
 
-inline constexpr QuarnStatus kSuccess = 0;
-inline constexpr QuarnStatus kFailed = 1;
-inline constexpr QuarnStatus kNotFound = 2;
-inline constexpr QuarnStatus kNoMemory = 3;
-inline constexpr QuarnStatus kNotSupported = 4;
-inline constexpr QuarnStatus kInvalidInput = 5;
-inline constexpr QuarnStatus kInvalidTaskId = 6;
-inline constexpr QuarnStatus kInstallInProgress = 7;
-inline constexpr QuarnStatus kTaskFailed = 8;
-inline constexpr QuarnStatus kNoBmcConnection = 9;
-inline constexpr QuarnStatus kBmcNicDisabled = 10;
-inline constexpr QuarnStatus kBmcIpNull = 11;
-inline constexpr QuarnStatus kAuthFailed = 12;
-inline constexpr QuarnStatus kOAuthEncode = 13;
-inline constexpr QuarnStatus kMethodNotAvailable = 14;
-inline constexpr QuarnStatus kPostSendFailed = 15;
-inline constexpr QuarnStatus kPatchSendFailed = 16;
-inline constexpr QuarnStatus kGetSendFailed = 17;
-inline constexpr QuarnStatus kDeleteSendFailed = 18;
-inline constexpr QuarnStatus kPostError = 19;
-inline constexpr QuarnStatus kPatchError = 20;
-inline constexpr QuarnStatus kGetError = 21;
-inline constexpr QuarnStatus kDeleteError = 22;
-inline constexpr QuarnStatus kBmcCommandTimeout = 23;
-inline constexpr QuarnStatus kIpmiOpen = 24;
-inline constexpr QuarnStatus kIpmiSend = 25;
-inline constexpr QuarnStatus kIpmiPoll = 26;
-inline constexpr QuarnStatus kIpmiReceive = 27;
-inline constexpr QuarnStatus kIpmiMsgIdMismatch = 28;
-inline constexpr QuarnStatus kIpmiNetFnMismatch = 29;
-inline constexpr QuarnStatus kIpmiCmdMismatch = 30;
-inline constexpr QuarnStatus kIpmiCompletionCode = 31;
-inline constexpr QuarnStatus kBootstrapDisabled = 32;
-inline constexpr QuarnStatus kBadCertificateNumber = 33;
-inline constexpr QuarnStatus kFingerprintAlgorithm = 34;
-inline constexpr QuarnStatus kUrlFetch = 35;
-inline constexpr QuarnStatus kHttpError = 36;
-inline constexpr QuarnStatus kJsonParse = 37;
-inline constexpr QuarnStatus kSystemCommand = 38;
-inline constexpr QuarnStatus kFirewallAdd = 39;
-inline constexpr QuarnStatus kFirewallRemove = 40;
-inline constexpr QuarnStatus kTaskStatusGet = 41;
-inline constexpr QuarnStatus kRedfishInit = 42;
-inline constexpr QuarnStatus kFileNotFound = 43;
-inline constexpr QuarnStatus kDpuNotFound = 44;
-inline constexpr QuarnStatus kUnspecifiedSerial = 45;
-inline constexpr QuarnStatus kTpmNotPresent = 46;
-inline constexpr QuarnStatus kTpmNoData = 47;
-inline constexpr QuarnStatus kAccountNotPresent = 48;
-inline constexpr QuarnStatus kObjectNotPresent = 49;
+inline constexpr QuarnStatus kSuccess = QUARN_STATUS_SUCCESS;
+inline constexpr QuarnStatus kFailed = QUARN_STATUS_FAILED;
+inline constexpr QuarnStatus kNotFound = QUARN_STATUS_NOT_FOUND;
+inline constexpr QuarnStatus kNoMemory = QUARN_STATUS_NO_MEMORY;
+inline constexpr QuarnStatus kNotSupported = QUARN_STATUS_NOT_SUPPORTED;
+inline constexpr QuarnStatus kInvalidInput = QUARN_STATUS_INVALID_INPUT;
+inline constexpr QuarnStatus kInvalidTaskId = QUARN_STATUS_INVALID_TASK_ID;
+inline constexpr QuarnStatus kInstallInProgress = QUARN_STATUS_INSTALL_IN_PROGRESS;
+inline constexpr QuarnStatus kTaskFailed = QUARN_STATUS_TASK_FAILED;
+inline constexpr QuarnStatus kNoBmcConnection = QUARN_STATUS_NO_BMC_CONNECTION;
+inline constexpr QuarnStatus kBmcNicDisabled = QUARN_STATUS_BMC_NIC_DISABLED;
+inline constexpr QuarnStatus kBmcIpNull = QUARN_STATUS_BMC_IP_MISSING;
+inline constexpr QuarnStatus kAuthFailed = QUARN_STATUS_AUTH_FAILED;
+inline constexpr QuarnStatus kOAuthEncode = QUARN_STATUS_OAUTH_ENCODE_FAILED;
+inline constexpr QuarnStatus kMethodNotAvailable = QUARN_STATUS_METHOD_NOT_AVAILABLE;
+inline constexpr QuarnStatus kPostSendFailed = QUARN_STATUS_POST_SEND_FAILED;
+inline constexpr QuarnStatus kPatchSendFailed = QUARN_STATUS_PATCH_SEND_FAILED;
+inline constexpr QuarnStatus kGetSendFailed = QUARN_STATUS_GET_SEND_FAILED;
+inline constexpr QuarnStatus kDeleteSendFailed = QUARN_STATUS_DELETE_SEND_FAILED;
+inline constexpr QuarnStatus kPostError = QUARN_STATUS_POST_ERROR;
+inline constexpr QuarnStatus kPatchError = QUARN_STATUS_PATCH_ERROR;
+inline constexpr QuarnStatus kGetError = QUARN_STATUS_GET_ERROR;
+inline constexpr QuarnStatus kDeleteError = QUARN_STATUS_DELETE_ERROR;
+inline constexpr QuarnStatus kBmcCommandTimeout = QUARN_STATUS_BMC_COMMAND_TIMEOUT;
+inline constexpr QuarnStatus kIpmiOpen = QUARN_STATUS_IPMI_OPEN_FAILED;
+inline constexpr QuarnStatus kIpmiSend = QUARN_STATUS_IPMI_SEND_FAILED;
+inline constexpr QuarnStatus kIpmiPoll = QUARN_STATUS_IPMI_POLL_FAILED;
+inline constexpr QuarnStatus kIpmiReceive = QUARN_STATUS_IPMI_RECEIVE_FAILED;
+inline constexpr QuarnStatus kIpmiMsgIdMismatch = QUARN_STATUS_IPMI_MSGID_MISMATCH;
+inline constexpr QuarnStatus kIpmiNetFnMismatch = QUARN_STATUS_IPMI_NETFN_MISMATCH;
+inline constexpr QuarnStatus kIpmiCmdMismatch = QUARN_STATUS_IPMI_CMD_MISMATCH;
+inline constexpr QuarnStatus kIpmiCompletionCode = QUARN_STATUS_IPMI_COMPLETION_ERROR;
+inline constexpr QuarnStatus kBootstrapDisabled = QUARN_STATUS_BOOTSTRAP_DISABLED;
+inline constexpr QuarnStatus kBadCertificateNumber = QUARN_STATUS_INVALID_CERT_NUMBER;
+inline constexpr QuarnStatus kFingerprintAlgorithm = QUARN_STATUS_FINGERPRINT_ALGORITHM;
+inline constexpr QuarnStatus kUrlFetch = QUARN_STATUS_URL_FETCH_FAILED;
+inline constexpr QuarnStatus kHttpError = QUARN_STATUS_HTTP_ERROR;
+inline constexpr QuarnStatus kJsonParse = QUARN_STATUS_JSON_PARSE_FAILED;
+inline constexpr QuarnStatus kSystemCommand = QUARN_STATUS_SYSTEM_COMMAND_FAILED;
+inline constexpr QuarnStatus kFirewallAdd = QUARN_STATUS_FIREWALL_ADD_FAILED;
+inline constexpr QuarnStatus kFirewallRemove = QUARN_STATUS_FIREWALL_REMOVE_FAILED;
+inline constexpr QuarnStatus kTaskStatusGet = QUARN_STATUS_TASK_STATUS_FAILED;
+inline constexpr QuarnStatus kRedfishInit = QUARN_STATUS_SERVICE_INIT_FAILED;
+inline constexpr QuarnStatus kFileNotFound = QUARN_STATUS_FILE_NOT_FOUND;
+inline constexpr QuarnStatus kDpuNotFound = QUARN_STATUS_DPU_NOT_FOUND;
+inline constexpr QuarnStatus kUnspecifiedSerial = QUARN_STATUS_DPU_SERIAL_UNSPECIFIED;
+inline constexpr QuarnStatus kTpmNotPresent = QUARN_STATUS_TPM_NOT_PRESENT;
+inline constexpr QuarnStatus kTpmNoData = QUARN_STATUS_TPM_NO_DATA;
+inline constexpr QuarnStatus kAccountNotPresent = QUARN_STATUS_ACCOUNT_NOT_PRESENT;
+inline constexpr QuarnStatus kObjectNotPresent = QUARN_STATUS_OBJECT_NOT_PRESENT;
 
 inline const char *text(QuarnStatus code) { return Quarnlib_ReturnStatusToString(code); }
 

@@ -62,10 +62,15 @@ QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
         return quarn::status::kGetSendFailed;
     }
     const size_t members = redfish::getCollectionSize(systems.get());
+    QuarnStatus result = quarn::status::kSuccess;
     uint16_t count = 0;
     for (size_t index = 0; members >= 2 && index < members && count < MAX_DPUS; ++index) {
-        PayloadPtr system(redfish::getPayloadByIndex(systems.get(), index));
-        PayloadPtr oem(system ? redfish::getPayloadForPathString(system.get(), spec->oemPath) : nullptr);
+        PayloadPtr system = quarn::dpu::systemMember(systems.get(), index);
+        if (!system) {
+            result = quarn::status::kFailed;
+            continue;
+        }
+        PayloadPtr oem(redfish::getPayloadForPathString(system.get(), spec->oemPath));
         // Only DPUs carry the DPUConfig object; its SystemType is not consulted.
         if (!oem) {
             continue;
@@ -74,5 +79,5 @@ QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
         ++count;
     }
     list->count = count;
-    return quarn::status::kSuccess;
+    return result;
 }

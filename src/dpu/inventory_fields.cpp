@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/log.h"
 #include "core/text.h"
 #include "redfish/client/payload.h"
 
@@ -112,6 +113,15 @@ void readSystemIdentity(redfishPayload *system, DpuInfo &record)
     readText(system, "Model", record.model);
     readText(system, "SerialNumber", record.serialNumber);
     readText(system, "Status/Health", record.health);
+}
+
+PayloadPtr systemMember(redfishPayload *systems, size_t index)
+{
+    PayloadPtr system(redfish::getPayloadByIndex(systems, index));
+    if (!system) {
+        QUARN_LOG("Failed to get system member %zu, skipping it", index);
+    }
+    return system;
 }
 
 }  // namespace quarn::dpu

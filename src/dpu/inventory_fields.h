@@ -5,6 +5,7 @@
 #include <string>
 
 #include "redfish/client/client.h"
+#include "redfish/client/payload.h"
 #include "zezodovo.h"
 
 namespace quarn::dpu {
@@ -33,6 +34,10 @@ void readSystemId(redfishPayload *system, char *field, size_t width);
 // A PCI id as "0x%x": the integer, or a hexadecimal text such as "0x15B3";
 // "0x0" when missing.
 void readPciId(redfishPayload *device, const char *name, char *field, size_t width);
+
+// The systems collection's member at index; nullptr, logged, when it cannot
+// be read. Such a member may be a DPU: the enumeration is then incomplete.
+redfish::PayloadPtr systemMember(redfishPayload *systems, size_t index);
 
 // The fields both enumerations take from the system itself: id,
 // manufacturer, model, serial number and health.

@@ -128,8 +128,12 @@ QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list)
     QuarnStatus result = quarn::status::kSuccess;
     uint16_t count = 0;
     for (size_t index = 0; members >= 2 && index < members && count < MAX_DPUS; ++index) {
-        PayloadPtr system(redfish::getPayloadByIndex(systems.get(), index));
-        if (!system || quarn::dpu::textOf(system.get(), "SystemType") != "DPU") {
+        PayloadPtr system = quarn::dpu::systemMember(systems.get(), index);
+        if (!system) {
+            result = quarn::status::kFailed;
+            continue;
+        }
+        if (quarn::dpu::textOf(system.get(), "SystemType") != "DPU") {
             continue;
         }
         if (fillRecord(system.get(), *spec, list->dpus[count])) {

@@ -33,10 +33,14 @@ constexpr size_t kCredentialLength = 16;
 QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
 {
     IpmiRequest request(kNetFnGroupExtension, kGetFingerprint, std::array<uint8_t, 2>{kGroupRedfish, kFirstCertificate});
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, kAlgorithm + 1);
     if (status == kSuccess) {
         if (request.byte(kAlgorithm) != kSha256) {
             return kFingerprintAlgorithm;
+        }
+        if (const QuarnStatus complete = requireAnswerLength(request, kFingerprint + kFingerprintLength);
+            complete != kSuccess) {
+            return complete;
         }
         std::memcpy(fingerprint, request.bytesFrom(kFingerprint), kFingerprintLength);
         return kSuccess;
@@ -60,7 +64,7 @@ QuarnStatus Quarnlib_IpmiBootstrapAccountCredGet(char *userName, char *password)
 {
     IpmiRequest request(kNetFnGroupExtension, kGetAccount,
                         std::array<uint8_t, 2>{kGroupRedfish, kKeepBootstrappingEnabled});
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, kPassword + kCredentialLength);
     if (status == kSuccess) {
         std::memcpy(userName, request.bytesFrom(kUserName), kCredentialLength);
         std::memcpy(password, request.bytesFrom(kPassword), kCredentialLength);

@@ -42,7 +42,7 @@ QuarnStatus query(const StateCommand &command, const std::array<uint8_t, N> &dat
         return gate;
     }
     IpmiRequest request(command.netfn, command.cmd, data);
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, position + 1);
     if (status == kSuccess) {
         *state = request.byte(position) == 1 ? 1 : 0;
     }

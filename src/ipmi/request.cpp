@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/log.h"
+#include "core/status_codes.h"
+
 namespace quarn::ipmi {
 
 static_assert(sizeof(QuarnIpmiSystemInterfaceAddr) == sizeof(ipmi_system_interface_addr),
@@ -30,9 +33,20 @@ IpmiRequest::IpmiRequest(uint8_t netfn, uint8_t cmd, const uint8_t *data, size_t
 
 IpmiRequest::~IpmiRequest() { explicit_bzero(responseData_.data(), responseData_.size()); }
 
-QuarnStatus exchange(IpmiRequest &request)
+QuarnStatus exchange(IpmiRequest &request, size_t answerLength)
 {
-    return Quarnlib_IpmiSendRecv(request.request(), request.response());
+    const QuarnStatus status = Quarnlib_IpmiSendRecv(request.request(), request.response());
+    return status == quarn::status::kSuccess ? requireAnswerLength(request, answerLength) : status;
+}
+
+QuarnStatus requireAnswerLength(const IpmiRequest &request, size_t answerLength)
+{
+    if (request.received() >= answerLength) {
+        return quarn::status::kSuccess;
+    }
+    QUARN_LOG("IPMI Response too short: netfn:%x cmd:%x dlen:%zu, expected %zu \n",
+              request.request().msg.netfn + 1u, request.request().msg.cmd, request.received(), answerLength);
+    return quarn::status::kIpmiReceive;
 }
 
 }  // namespace quarn::ipmi

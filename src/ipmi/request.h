@@ -41,11 +41,13 @@ public:
     ~IpmiRequest();
 
     ipmi_req &request() { return request_; }
+    const ipmi_req &request() const { return request_; }
     ipmi_recv &response() { return response_; }
 
     // Response byte 0 is the completion code; positions past the received
     // length read as zero because the buffer starts zero-filled.
     uint8_t completionCode() const { return responseData_[0]; }
+    size_t received() const { return response_.msg.data_len; }
     uint8_t byte(size_t position) const { return responseData_.at(position); }
     const uint8_t *bytesFrom(size_t position) const { return &responseData_.at(position); }
 
@@ -60,8 +62,13 @@ private:
     ipmi_recv response_{};
 };
 
-// Runs the one exchange of `request` (see Quarnlib_IpmiSendRecv).
-QuarnStatus exchange(IpmiRequest &request);
+// Runs the one exchange of `request` (see Quarnlib_IpmiSendRecv). An answer
+// that passes its checks yet holds fewer than `answerLength` bytes (completion
+// code included) is a failed receive: its missing bytes are no zeros to read.
+QuarnStatus exchange(IpmiRequest &request, size_t answerLength = 1);
+
+// The same check for a part of the answer read only in some cases.
+QuarnStatus requireAnswerLength(const IpmiRequest &request, size_t answerLength);
 
 }  // namespace quarn::ipmi
 

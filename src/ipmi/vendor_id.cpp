@@ -14,7 +14,7 @@ QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
 {
     using namespace quarn::ipmi;
     IpmiRequest request(kNetFnApp, kGetDeviceId);
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, kManufacturerId + 3);
     if (status != quarn::status::kSuccess) {
         return status;
     }

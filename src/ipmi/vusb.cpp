@@ -69,7 +69,7 @@ QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
 
     // The address is read even when the NIC is off.
     IpmiRequest request(kNetFnTransport, kGetLanConfiguration, addressQuery(vendor));
-    status = exchange(request);
+    status = exchange(request, kLanValue + 4);
     if (status != kSuccess) {
         return status;
     }
@@ -89,7 +89,7 @@ QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
         return Quarnlib_IpmiFujitsuVUSBStateGet(enabled);
     }
     IpmiRequest request(kNetFnTransport, kGetLanConfiguration, stateQuery(vendor));
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, kLanValue + 1);
     if (status == kSuccess && request.byte(kLanValue) == 1) {
         *enabled = 1;
     }
@@ -104,7 +104,7 @@ QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled)
     }
     // Fujitsu's IANA number first, then get (01), the item and its selector.
     IpmiRequest request(kNetFnOemGroup, kFujitsuOem, std::array<uint8_t, 7>{0x80, 0x28, 0x00, 0x01, 0x00, 0x20, 0x18});
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, kFujitsuValue + 1);
     if (status == kSuccess) {
         *enabled = request.byte(kFujitsuValue) == 1 ? 1 : 0;
     }

@@ -35,12 +35,18 @@ QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
         return gate;
     }
     IpmiRequest request(kNetFnDellOem, kDellVusb, std::array<uint8_t, 7>{0x01, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00});
-    const QuarnStatus status = exchange(request);
+    const QuarnStatus status = exchange(request, kStateCode + 1);
     if (status != kSuccess) {
         return status;
     }
     const uint8_t code = request.byte(kStateCode);
-    if (code == kEnabledDhcp || code == kEnabledDhcpAlt || code == kEnabledStatic) {
+    const bool enabled = code == kEnabledDhcp || code == kEnabledDhcpAlt || code == kEnabledStatic;
+    // The address follows only when the NIC is on.
+    if (const QuarnStatus complete = requireAnswerLength(request, enabled ? kAddressText + kAddressLength : 0);
+        complete != kSuccess) {
+        return complete;
+    }
+    if (enabled) {
         info->enabled = 1;
         info->isIPv4 = 1;
         if (code != kEnabledStatic) {

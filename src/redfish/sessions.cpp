@@ -10,6 +10,27 @@
 namespace {
 constexpr size_t kSessionIdSize = 64;
 constexpr size_t kTokenSize = 2048;
+
+// The token from the answer's OEM part at the record's oemPath.
+QuarnStatus readToken(redfishPayload *session, char *token)
+{
+    const char *oemPath = vendorSpec != nullptr ? vendorSpec->oemPath : nullptr;
+    quarn::PayloadPtr oem(oemPath != nullptr ? redfish::getPayloadForPathString(session, oemPath) : nullptr);
+    if (!oem) {
+        QUARN_LOG("POST: Failed to get Token OEM Payload");
+        return quarn::status::kFailed;
+    }
+    if (token != nullptr) {
+        std::memset(token, 0, kTokenSize);
+    }
+    quarn::redfish_text::copyMember(oem.get(), "TokenID", "TokenID", token, kTokenSize);
+    if (token == nullptr || token[0] == '\0') {
+        QUARN_LOG("POST: Failed to get Token ID : Zero len");
+        return quarn::status::kPostError;
+    }
+    return quarn::status::kSuccess;
+}
+
 }  // namespace
 
 QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
@@ -30,19 +51,11 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
         QUARN_LOG("POST: Failed to get Session ID: Zero len");
         return quarn::status::kFailed;
     }
-    const char *oemPath = vendorSpec != nullptr ? vendorSpec->oemPath : nullptr;
-    quarn::PayloadPtr oem(oemPath != nullptr ? redfish::getPayloadForPathString(session.get(), oemPath) : nullptr);
-    if (!oem) {
-        QUARN_LOG("POST: Failed to get Token OEM Payload");
-        return quarn::status::kFailed;
+    const QuarnStatus status = readToken(session.get(), token);
+    if (status != quarn::status::kSuccess) {
+        // Open sessions are a scarce resource on a BMC: do not leave behind
+        // the one whose token could not be had.
+        Quarnlib_RedfishBmcDeleteFromCollection(sessionsPath, sessionId);
     }
-    if (token != nullptr) {
-        std::memset(token, 0, kTokenSize);
-    }
-    quarn::redfish_text::copyMember(oem.get(), "TokenID", "TokenID", token, kTokenSize);
-    if (token == nullptr || token[0] == '\0') {
-        QUARN_LOG("POST: Failed to get Token ID : Zero len");
-        return quarn::status::kPostError;
-    }
-    return quarn::status::kSuccess;
+    return status;
 }

@@ -28,9 +28,11 @@ QuarnStatus openSession(ProvisionalFields &fields, const PlatformAccount &accoun
     if (Quarnlib_Validate_Redfish_Credentials()) {
         return status::kSuccess;
     }
-    // The next session request authenticates like the first, not with a token
-    // the BMC has just refused.
+    // The next session request, and the deletion of the refused session,
+    // authenticate like the first, not with a token the BMC has just refused.
+    // Left open, refused sessions would use up the BMC's session limit.
     fields.release(&VendorSpec::token);
+    Quarnlib_BMCDeleteSession(fields.spec().sessionId);
     fields.release(&VendorSpec::sessionId);
     return status::kAuthFailed;
 }

@@ -58,6 +58,45 @@ inline testing_support::BmcSimulator &simulatorFor(const std::string &tree)
     return *simulator;
 }
 
+struct JsonDeleter {
+    void operator()(json_t *value) const { json_decref(value); }
+};
+using Json = std::unique_ptr<json_t, JsonDeleter>;
+
+inline Json parseJson(const std::string &text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
+
+// Rewrites one resource of the simulator's tree in place.
+template <class Edit>
+void editResource(testing_support::BmcSimulator &simulator, const std::string &uri, Edit edit)
+{
+    Json resource = parseJson(simulator.resource(uri));
+    ASSERT_TRUE(resource) << uri;
+    edit(resource.get());
+    char *text = json_dumps(resource.get(), JSON_COMPACT);
+    simulator.setResource(uri, text);
+    std::free(text);
+}
+
+// The contoso tree under another vendor's rules: its DPUs get the settings
+// that vendor's BMC has, so that the library's PATCHes find what they change
+// (a BMC refuses properties it does not have).
+inline void addVendorSettings(testing_support::BmcSimulator &simulator, const Vendor &vendor)
+{
+    if (std::string(vendor.tree) != "contoso" || std::string(vendor.oemName) == "Contoso") {
+        return;
+    }
+    const bool dell = std::string(vendor.oemName) == "Dell";
+    for (const char *dpu : {"/redfish/v1/Systems/dpu0", "/redfish/v1/Systems/dpu1"}) {
+        editResource(simulator, dpu, [&](json_t *system) {
+            json_t *settings = dell ? json_pack("{s:{s:s, s:i, s:s, s:i}}", "DPUConfig", "DPUTrust", "Disabled",
+                                                "OSInstallationTimeout", 30, "DPUBootSynchronization", "Disabled",
+                                                "OSReadyTimeout", 10)
+                                    : json_pack("{s:{s:i}}", "IntegrationConfig", "OsReadyTimeout", 600);
+            json_object_set_new(json_object_get(system, "Oem"), vendor.oemName, settings);
+        });
+    }
+}
+
 // Every test starts from the tree as loaded, with an initialised VendorSpec.
 class DpuBmcTest : public ::testing::Test {
 protected:
@@ -69,6 +108,7 @@ protected:
         testing_support::ScopedVendorSpec::set(spec->serverUrl, simulator.url().c_str());
         testing_support::ScopedVendorSpec::set(spec->oemPath, vendor.oemPath);
         testing_support::ScopedVendorSpec::set(spec->oemName, vendor.oemName);
+        addVendorSettings(simulator, vendor);
         return simulator;
     }
 
@@ -89,25 +129,6 @@ protected:
     testing_support::ScopedVendorSpec spec;
     testing_support::LogCapture log;
 };
-
-struct JsonDeleter {
-    void operator()(json_t *value) const { json_decref(value); }
-};
-using Json = std::unique_ptr<json_t, JsonDeleter>;
-
-inline Json parseJson(const std::string &text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
-
-// Rewrites one resource of the simulator's tree in place.
-template <class Edit>
-void editResource(testing_support::BmcSimulator &simulator, const std::string &uri, Edit edit)
-{
-    Json resource = parseJson(simulator.resource(uri));
-    ASSERT_TRUE(resource) << uri;
-    edit(resource.get());
-    char *text = json_dumps(resource.get(), JSON_COMPACT);
-    simulator.setResource(uri, text);
-    std::free(text);
-}
 
 // Two JSON texts hold the same value (member order and blanks aside).
 inline ::testing::AssertionResult sameJson(const std::string &actual, const std::string &expected)

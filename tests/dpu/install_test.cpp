@@ -113,7 +113,11 @@ TEST_F(DpuInstall, CallerTextsCannotChangeTheRequestBody)
     EXPECT_TRUE(sameJson(posts[0], updateBody(user, password, uri)));
     EXPECT_FALSE(log.contains("p\\\"a")) << "the password is never logged";
 
-    // The OEM name a BMC reported is a JSON key, escaped the same way.
+    // The OEM name a BMC reported is a JSON key, escaped the same way (this BMC has that group).
+    dpu_test::editResource(bmc, "/redfish/v1/Systems/dpu0", [](json_t *system) {
+        json_object_set_new(json_object_get(system, "Oem"), R"(Hp"e)",
+                            json_pack("{s:{s:i}}", "IntegrationConfig", "OsReadyTimeout", 600));
+    });
     testing_support::ScopedVendorSpec::set(spec->oemName, R"(Hp"e)");
     EXPECT_EQ(Quarnlib_SetDpuOSReadyTimeout("dpu0", 20), 0u);
     const auto patches = bodies(sent(bmc, "PATCH", "/Systems/dpu0"));

@@ -226,6 +226,49 @@ TEST_F(GenericInventory, FailuresBeforeTheCollectionLeaveTheListUntouched)
     EXPECT_EQ(list->count, 9);
 }
 
+// A system member that cannot be read may be a DPU: the list is incomplete,
+// whichever way the read failed, and the other DPUs are still recorded.
+struct UnreadableMember {
+    Vendor vendor;
+    const char *member;  // under /redfish/v1/Systems/, at index 1
+    std::vector<std::string> recorded;
+};
+
+class UnreadableSystemMember : public DpuBmcTest, public ::testing::WithParamInterface<UnreadableMember> {};
+
+TEST_P(UnreadableSystemMember, MakesTheInventoryIncomplete)
+{
+    FastClock fast(dpu_test::kFastClock);
+    const char *const failures[] = {
+        R"("status": 500)", R"("malformed": true)", R"("huge": 34000000)", R"("delay": 3)",
+        R"("drop": true)",  R"("truncate": true)",
+    };
+    for (const char *failure : failures) {
+        SCOPED_TRACE(failure);
+        BmcSimulator &bmc = use(GetParam().vendor);
+        bmc.addFault(std::string(R"({"method": "GET", "path": "/redfish/v1/Systems/)") + GetParam().member + "\", " +
+                     failure + "}");
+        log.clear();
+        auto list = emptyList();
+
+        EXPECT_EQ(Quarnlib_GetDPUsInfo(list.get()), 1u) << log.joined();
+
+        ASSERT_EQ(list->count, GetParam().recorded.size());
+        for (size_t i = 0; i < GetParam().recorded.size(); ++i) {
+            EXPECT_EQ(list->dpus[i].id, GetParam().recorded[i]);
+        }
+        EXPECT_TRUE(log.contains("Failed to get system member 1, skipping it")) << log.joined();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothEnumerations, UnreadableSystemMember,
+    ::testing::Values(UnreadableMember{dpu_test::kContoso, "dpu0", {"dpu1"}},
+                      UnreadableMember{dpu_test::kDell, "DPU.Slot.3-1", {"DPU.Slot.6-1"}},
+                      // The third DPU moves up, but the list still says it is incomplete.
+                      UnreadableMember{dpu_test::kLenovo, "2", {"3", "4"}}),
+    [](const auto &info) { return std::string(info.param.vendor.tree); });
+
 struct VendorInventory {
     Vendor vendor;
     QuarnStatus status;

@@ -107,8 +107,6 @@ TEST_F(VendorIdentification, ReadsTheManufacturerBytesAsAllTwentyFourBits)
         {R"({"vendor": "lenovo"})", 19046},  // 66 4A 00
         {R"({"vendor": "fujitsu"})", 10368},  // 80 28 00
         {R"({"rules": [{"netfn": 6, "cmd": 1, "replies": [{"data": "00 20 81 02 10 02 bf ff ff ff"}]}]})", 0xFFFFFF},
-        // A short answer: the missing bytes read as zero.
-        {R"({"rules": [{"netfn": 6, "cmd": 1, "replies": [{"data": "00 20 81 02 10 02 bf a2"}]}]})", 0xA2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);

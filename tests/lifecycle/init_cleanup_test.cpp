@@ -1,9 +1,13 @@
 // Quarnlib_Init and Quarnlib_Cleanup: the counts, the firewall client, the
 // record, and the undo of a failed first initialisation.
 #include <jansson.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/lifecycle.h"
@@ -91,6 +95,26 @@ TEST_F(InitTest, AnUnusableLockFileStopsInitBeforeAnythingElse)
     EXPECT_EQ(firewallClients(), "");
     EXPECT_TRUE(sharedBmc().ipmiRequests().empty());
     EXPECT_FALSE(std::filesystem::exists(directory_ + "/elsewhere"));
+}
+
+TEST_F(InitTest, ACountThatCannotBeRaisedStopsInit)
+{
+    // Every record of who raised the count is taken: each still names a
+    // firewall client of a process that is gone.
+    std::string records;
+    for (int record = 0; record < 4096; ++record) {
+        records += byte(0) + byte(1);
+    }
+    std::ofstream(directory_ + "/.quarn.holders", std::ios::binary) << records;
+
+    EXPECT_EQ(Quarnlib_Init(), 1u);
+
+    EXPECT_TRUE(log.contains("failed to raise Quarnlib_HolderCount!")) << log.joined();
+    EXPECT_TRUE(log.contains("Failed to keep a holder record")) << log.joined();
+    EXPECT_EQ(lockBytes(), "");
+    EXPECT_EQ(firewallClients(), "");
+    EXPECT_EQ(quarn::lifecycle::initCountForTesting(), 0);
+    EXPECT_TRUE(sharedBmc().ipmiRequests().empty());
 }
 
 // A clean-up without its initialisation lowers the host's count, but has
@@ -220,6 +244,64 @@ TEST_F(FullInitTest, AFailureAfterTheVendorsInitialisationUndoesEverything)
     EXPECT_EQ(lockBytes(), byte(0));
     EXPECT_EQ(firewallClients(), "0");
     EXPECT_EQ(quarn::lifecycle::initCountForTesting(), 0);
+}
+
+// A holder killed between Init and Cleanup is found gone by the next
+// process's calls: off the count, its firewall client removed, and the last
+// holder's work done when no live holder is left.
+TEST_F(FullInitTest, AHolderKilledBeforeItsCleanupIsNotCountedForEver)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        const char initialised = Quarnlib_Init() == 0 ? 'y' : 'n';
+        if (write(ready[1], &initialised, 1) == 1) {
+            pause();
+        }
+        _exit(1);
+    }
+    close(ready[1]);
+    char initialised = 0;
+    EXPECT_EQ(read(ready[0], &initialised, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(initialised, 'y');
+    EXPECT_EQ(lockBytes(), byte(1));
+    EXPECT_EQ(firewallClients(), "1");
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+
+    uint8_t count = 9;
+    EXPECT_EQ(Quarnlib_HolderCountRead(&count), 0u);
+    EXPECT_EQ(count, 0) << "a dead holder is not counted";
+
+    ASSERT_EQ(Quarnlib_Init(), 0u) << log.joined();
+    EXPECT_EQ(lockBytes(), byte(1));
+    EXPECT_EQ(firewallClients(), "1") << "the dead holder's client removed, this one's added";
+    EXPECT_FALSE(sent(kDellBootstrapOff));
+
+    ASSERT_EQ(Quarnlib_Cleanup(), 0u) << log.joined();
+    EXPECT_EQ(lockBytes(), byte(0));
+    EXPECT_EQ(firewallClients(), "0");
+    EXPECT_TRUE(sent(kDellBootstrapOff));
+}
+
+// Whether the last holder leaves is not guessed from an old count.
+TEST_F(FullInitTest, ACleanupThatCannotLowerTheCountLeavesBootstrappingOn)
+{
+    ASSERT_EQ(Quarnlib_Init(), 0u) << log.joined();
+    std::filesystem::remove(lockPath());
+    std::filesystem::create_symlink(directory_ + "/elsewhere", lockPath());
+
+    EXPECT_EQ(Quarnlib_Cleanup(), 1u);
+
+    EXPECT_TRUE(log.contains("failed to lower Quarnlib_HolderCount!")) << log.joined();
+    EXPECT_TRUE(log.contains("holder count unknown")) << log.joined();
+    EXPECT_FALSE(sent(kDellBootstrapOff));
+    EXPECT_EQ(vendorSpec, nullptr);
+    EXPECT_EQ(firewallClients(), "0");
 }
 
 struct VendorCase {

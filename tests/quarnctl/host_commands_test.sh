@@ -83,7 +83,7 @@ check "store the shared secret" 0 "didov-bmc-cred-key stored" \
 base64 -w0 "$work/secret" > "$work/bmc-password"
 
 for vendor in fujitsu lenovo; do
-  start_simulator "$vendor" --user SN-DPU-4711 --password-file "$work/bmc-password"
+  serve "$vendor" --user SN-DPU-4711 --password-file "$work/bmc-password"
   # Fujitsu's tree has a DPU without a chassis link: the list fails, and then prints nothing.
   "$quarnctl" --dpu "$vendor" --url "$url" dpu list --json > "$work/list.out" 2>"$work/stderr"
   if [ "$vendor" = lenovo ]; then

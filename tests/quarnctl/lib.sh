@@ -2,7 +2,6 @@
 # The sourcing script sets quarnctl, source_dir and work first.
 passed=0
 failed=0
-sim_pid=""
 
 # check NAME EXPECTED_STATUS EXPECTED_OUTPUT COMMAND...: stdout must equal the text.
 check() {
@@ -26,24 +25,14 @@ expect() {
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
 }
 
-# start_simulator TREE [BMCSIM OPTIONS...]: sets url; a running one is stopped first.
-start_simulator() {
+ZEZODOVO_SOURCE_DIR=$source_dir
+. "$source_dir/scripts/lib/simulator.sh"
+
+# serve TREE [BMCSIM OPTIONS...]: a simulator on TREE; sets url, a running one is stopped first.
+serve() {
   tree=$1
   shift
-  stop_simulator
-  python3 "$source_dir/bmc-simulator/bmcsim.py" --tree "$tree" "$@" > "$work/sim.out" &
-  sim_pid=$!
-  url=""
-  for _ in $(seq 1 200); do
-    url=$(sed -n 's/^LISTENING //p' "$work/sim.out")
-    [ -n "$url" ] && break
-    sleep 0.1
-  done
-}
-
-stop_simulator() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  sim_pid=""
+  start_simulator "$work" --tree "$tree" "$@"
 }
 
 # sim METHOD PATH [JSON]: the simulator's control interface; prints the answer.

@@ -12,7 +12,7 @@ trap 'stop_simulator; rm -rf "$work"' EXIT
 mockups=${ZEZODOVO_MOCKUPS:-$source_dir/../shared/mockups}
 
 echo demo-password > "$work/pw"
-start_simulator contoso --user demo --password-file "$work/pw"
+serve contoso --user demo --password-file "$work/pw"
 export QUARNCTL_URL="$url" QUARNCTL_USER=demo QUARNCTL_PASSWORD=demo-password
 q() { "$quarnctl" --url "$url" "$@"; }
 
@@ -92,6 +92,13 @@ check "shutdown --wait without a task follows the system" 0 "DPU dpu0 is shut do
 expect "its progress names the system's state" grep -q 'OemLastState OSHalted' "$work/stderr"
 
 # ---- an installation shows the task's percent and latest message ----
+# The library first sets the OS-ready time-out in the system's OEM part, which this tree lacks.
+sim GET '/_sim/resource?path=/redfish/v1/Systems/dpu1' | python3 -c '
+import json, sys
+system = json.load(sys.stdin)
+system.setdefault("Oem", {}).setdefault("Contoso", {})["IntegrationConfig"] = {"OsReadyTimeout": 600}
+print(json.dumps(system))' > "$work/dpu1.json"
+sim PUT '/_sim/resource?path=/redfish/v1/Systems/dpu1' "$(cat "$work/dpu1.json")" > /dev/null
 check "dpu install follows its task" 0 "image installed on DPU dpu1" \
   q dpu install dpu1 http://192.0.2.1/images/os.iso --poll 1
 expect "install progress: percent and the latest message" grep -q "% task .*: The task with Id '.*' has completed" "$work/stderr"
@@ -123,7 +130,7 @@ done < "$work/commands"
 expect "completion completes dpu subcommands" test "$(bash -c ". '$completion'; COMP_WORDS=(quarnctl --url x dpu sh); COMP_CWORD=4; _quarnctl; echo \"\${COMPREPLY[*]}\"")" = shutdown
 
 # ---- Dell: hex ids alike for every DPU ----
-start_simulator dell --user demo --password-file "$work/pw"
+serve dell --user demo --password-file "$work/pw"
 q dpu list --json > "$work/out"
 expect "dpu list --json: hex ids 0x and lower case" python3 -c '
 import json, sys
@@ -131,7 +138,7 @@ dpus = json.load(open(sys.argv[1]))["dpus"]
 assert [d["pciDeviceId"] for d in dpus] == ["0xa2dc", "0xa2dc"], dpus' "$work/out"
 
 # ---- a shutdown with a task: done only when the system is down ----
-start_simulator fujitsu --user demo --password-file "$work/pw"
+serve fujitsu --user demo --password-file "$work/pw"
 sim POST /_sim/config '{"halt_reads": 3}' > /dev/null
 check "shutdown --wait with a task" 0 "DPU 1 is shut down" q dpu shutdown 1 --wait --poll 1
 expect "the task was followed" grep -q '^shutdown requested; task ' "$work/stderr"
@@ -140,7 +147,7 @@ expect "the system is down at the end" sh -c "'$quarnctl' --url '$url' dpu state
 
 # ---- any Redfish service: DMTF's mockups have no ServiceRoot.Vendor ----
 if [ -d "$mockups/public-rackmount1" ]; then
-  start_simulator "$mockups/public-rackmount1"
+  serve "$mockups/public-rackmount1"
   check "vendor of a mockup: from the system's Manufacturer" 0 '{
   "vendor": "Contoso",
   "vendorId": 0,
@@ -148,7 +155,7 @@ if [ -d "$mockups/public-rackmount1" ]; then
 }' q --json vendor
   q get /redfish/v1/Systems/437XR1138R2 > "$work/out"
   expect "get a mockup's plain URI" grep -q '"Id": "437XR1138R2"' "$work/out"
-  start_simulator "$mockups/public-smartnic"
+  serve "$mockups/public-smartnic"
   # The mockup DPU offers no secure boot setting; what matters
   # here is that the tool goes on past the service root to the DPU.
   q dpu state Card1-SoC > /dev/null 2>&1

@@ -42,9 +42,7 @@ class ClientAgainstSimulator : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        testing_support::SimulatorOptions options;
-        options.tree = BmcSimulator::mockupPath("public-rackmount1");
-        simulator = new BmcSimulator(options);
+        simulator = new BmcSimulator();
     }
     static void TearDownTestSuite()
     {
@@ -102,7 +100,7 @@ TEST_F(ClientAgainstSimulator, OutcomeOfOneExchange)
         SCOPED_TRACE(c.name);
         simulator->clearFaults();
         std::string fault = c.fault;
-        fault.insert(1, R"("path": "/redfish/v1/Systems/437XR1138R2", "method": "PATCH", )");
+        fault.insert(1, R"("path": "/redfish/v1/Systems/1", "method": "PATCH", )");
         simulator->addFault(fault);
         Captured captured;
         ASSERT_TRUE(redfish::patchPayloadAsync(system.payload, body, nullptr, Captured::callback, &captured));

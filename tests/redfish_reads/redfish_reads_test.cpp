@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/bmc_simulator.h"
 #include "support/log_capture.h"
@@ -19,14 +20,12 @@ using testing_support::ScopedVendorSpec;
 
 namespace {
 
-const std::string kRackmount = std::string(ZEZODOVO_SOURCE_DIR) + "/../shared/mockups/public-rackmount1";
-
 class RedfishReads : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         testing_support::SimulatorOptions options;
-        options.tree = kRackmount;
+        options.tree = "contoso";
         options.user = "reader";
         options.password = "s3cret pass";
         options.token = "bearer-token-1";
@@ -127,64 +126,99 @@ TEST_F(RedfishReads, PassthruRefusesMissingArguments)
     EXPECT_TRUE(simulator->requests().empty());
 }
 
-TEST_F(RedfishReads, ResolvesIndexesFiltersLinksAndLeaves)
+namespace {
+
+struct PathCase {
+    const char *path;
+    const char *expectFragment;
+};
+
+void expectResolved(const std::vector<PathCase> &cases, QuarnStatus (*passthru)(const char *, std::string &))
 {
-    struct Case {
-        const char *path;
-        const char *expectFragment;
-    };
-    const Case cases[] = {
-        {"/Systems[0]", "\"Id\": \"437XR1138R2\""},
-        {"/Systems[Id=437XR1138R2]/BootProgress", "\"LastState\""},
-        {"/Systems[0]/BootProgress/LastState", "{\n  \"LastState\": \"OSRunning\"\n}"},
-        {"/Systems[0]/SecureBoot", "\"SecureBootEnable\""},  // a link, fetched
-        {"/Systems[0]/Status.Health", "\"Status.Health\": \"OK\""},
-        {"/Chassis[0]/Links/ComputerSystems[0]", "\"437XR1138R2\""},
-    };
-    for (const Case &c : cases) {
-        QuarnStatus status = 1;
-        const std::string json = passthru(c.path, status);
-        EXPECT_EQ(status, 0u) << c.path;
+    for (const PathCase &c : cases) {
+        std::string json;
+        EXPECT_EQ(passthru(c.path, json), 0u) << c.path;
         EXPECT_NE(json.find(c.expectFragment), std::string::npos) << c.path << "\n" << json;
     }
-    for (const char *missing : {"/Systems[1]", "/Systems[Id=nope]", "/Systems[0]/NoSuchThing", "/Systems[Id>1]"}) {
-        QuarnStatus status = 0;
-        passthru(missing, status);
-        EXPECT_EQ(status, 1u) << missing;
+    for (const char *missing : {"/Systems[3]", "/Systems[Id=nope]", "/Systems[0]/NoSuchThing", "/Systems[Id>1]"}) {
+        std::string json;
+        EXPECT_EQ(passthru(missing, json), 1u) << missing;
     }
+}
+
+QuarnStatus passthruText(const char *path, std::string &json)
+{
+    std::unique_ptr<char[]> buffer(new char[8192]());
+    QuarnStatus status = Quarnlib_Passthru(path, buffer.get());
+    json = buffer.get();
+    return status;
+}
+
+}  // namespace
+
+TEST_F(RedfishReads, ResolvesIndexesFiltersLinksAndLeaves)
+{
+    expectResolved({
+                       {"/Systems[0]", "\"Id\": \"1\""},
+                       {"/Systems[Id=dpu0]/BootProgress", "\"LastState\""},
+                       {"/Systems[0]/BootProgress/LastState", "{\n  \"LastState\": \"OSRunning\"\n}"},
+                       {"/Systems[0]/SecureBoot", "\"SecureBootEnable\""},  // a link, fetched
+                       {"/Systems[0]/Status.Health", "\"Status.Health\": \"OK\""},
+                       {"/Chassis[0]/Links/ComputerSystems[0]", "\"SerialNumber\": \"CNTSRV0042\""},
+                   },
+                   passthruText);
+}
+
+// The same paths through a BMC tree the project did not write.
+TEST_F(RedfishReads, ResolvesPathsInThePublicRackmountMockup)
+{
+    ZEZODOVO_MOCKUP_OR_SKIP(mockup, "public-rackmount1");
+    testing_support::SimulatorOptions options;
+    options.tree = mockup;
+    BmcSimulator rackmount(options);
+    ScopedVendorSpec::set(spec->serverUrl, rackmount.url().c_str());
+    expectResolved({
+                       {"/Systems[0]", "\"Id\": \"437XR1138R2\""},
+                       {"/Systems[Id=437XR1138R2]/BootProgress", "\"LastState\""},
+                       {"/Systems[0]/BootProgress/LastState", "{\n  \"LastState\": \"OSRunning\"\n}"},
+                       {"/Systems[0]/SecureBoot", "\"SecureBootEnable\""},
+                       {"/Systems[0]/Status.Health", "\"Status.Health\": \"OK\""},
+                       {"/Chassis[0]/Links/ComputerSystems[0]", "\"437XR1138R2\""},
+                   },
+                   passthruText);
 }
 
 TEST_F(RedfishReads, PassthruCutsLongJsonAt8191Bytes)
 {
     std::string big = "{\"Id\": \"big\", \"Filler\": \"" + std::string(20000, 'x') + "\"}";
-    simulator->setResource("/redfish/v1/Systems/437XR1138R2/Bios", big);
+    simulator->setResource("/redfish/v1/Systems/1/SecureBoot", big);
     std::unique_ptr<char[]> buffer(new char[8192]);
     std::memset(buffer.get(), 'Z', 8192);
-    ASSERT_EQ(Quarnlib_Passthru("/Systems[0]/Bios", buffer.get()), 0u);
+    ASSERT_EQ(Quarnlib_Passthru("/Systems[0]/SecureBoot", buffer.get()), 0u);
     EXPECT_EQ(strnlen(buffer.get(), 8192), 8191u);
     EXPECT_EQ(std::string(buffer.get(), 1), "{");
 }
 
 TEST_F(RedfishReads, BooleanOnlyFromJsonBooleans)
 {
-    simulator->setResource("/redfish/v1/Systems/437XR1138R2/Bios",
-                           R"({"@odata.id": "/redfish/v1/Systems/437XR1138R2/Bios", "On": true, "Off": false, "Text": "true"})");
+    simulator->setResource("/redfish/v1/Systems/1/SecureBoot",
+                           R"({"@odata.id": "/redfish/v1/Systems/1/SecureBoot", "On": true, "Off": false, "Text": "true"})");
     bool flag = false;
-    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/On", &flag), 0u);
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/SecureBoot/On", &flag), 0u);
     EXPECT_TRUE(flag);
-    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/Off", &flag), 0u);
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/SecureBoot/Off", &flag), 0u);
     EXPECT_FALSE(flag);
     flag = true;
-    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/Text", &flag), 21u);
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/SecureBoot/Text", &flag), 21u);
     EXPECT_TRUE(flag);
-    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/Bios/Missing", &flag), 17u);
+    EXPECT_EQ(Quarnlib_RedfishGetValueBoolean("/Systems[0]/SecureBoot/Missing", &flag), 17u);
 
-    char *text = Quarnlib_RedfishGetValueString("/Systems[0]/Bios/Text");
+    char *text = Quarnlib_RedfishGetValueString("/Systems[0]/SecureBoot/Text");
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "true");
     std::free(text);
-    EXPECT_EQ(Quarnlib_RedfishGetValueString("/Systems[0]/Bios/On"), nullptr);
-    EXPECT_EQ(Quarnlib_RedfishGetValueString("/Systems[0]/Bios"), nullptr);
+    EXPECT_EQ(Quarnlib_RedfishGetValueString("/Systems[0]/SecureBoot/On"), nullptr);
+    EXPECT_EQ(Quarnlib_RedfishGetValueString("/Systems[0]/SecureBoot"), nullptr);
 }
 
 TEST_F(RedfishReads, OemNameIsTheFirstOemMember)

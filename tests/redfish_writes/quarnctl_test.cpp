@@ -1,5 +1,6 @@
 // quarnctl's write, task and service commands against the simulator.
 #include <fcntl.h>
+#include <jansson.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +141,7 @@ TEST_F(QuarnctlTest, SessionOpenShowsTheTokenOnlyWhenAsked)
 TEST_F(QuarnctlTest, SessionOpenAndClose)
 {
     // This BMC puts no token in an OEM part: the session opens, the tool says
-    // on stderr which one, and it can be closed again.
+    // on stderr which one, and the library has closed it again already.
     auto result = quarnctl({"session", "open"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
@@ -150,8 +151,19 @@ TEST_F(QuarnctlTest, SessionOpenAndClose)
     const size_t start = at + prefix.size();
     const std::string id = result.err.substr(start, result.err.find(' ', start) - start);
     result = quarnctl({"session", "close", id});
+    EXPECT_EQ(result.exitStatus, 1);
+
+    // A session opened by someone else is closed by its id.
+    const std::string opened = bmc().control("POST", "/redfish/v1/SessionService/Sessions",
+                                             std::string(R"({"UserName": ")") + kUser + R"(", "Password": ")" +
+                                                 kPassword + "\"}");
+    json_t *session = json_loads(opened.c_str(), 0, nullptr);
+    ASSERT_NE(json_string_value(json_object_get(session, "Id")), nullptr) << opened;
+    const std::string otherId = json_string_value(json_object_get(session, "Id"));
+    json_decref(session);
+    result = quarnctl({"session", "close", otherId});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, "closed session " + id + "\n");
+    EXPECT_EQ(result.out, "closed session " + otherId + "\n");
 }
 
 }  // namespace

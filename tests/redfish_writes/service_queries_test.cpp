@@ -1,4 +1,6 @@
 // Sessions, password limits, accounts, host interfaces and deletion by id.
+#include <jansson.h>
+
 #include <cstring>
 #include <string>
 
@@ -86,17 +88,26 @@ TEST_F(SimulatorTest, RefusedSessionPassesThePostStatus)
     EXPECT_TRUE(log_.contains("Failed to post token extract. Error: "));
 }
 
-TEST_F(SimulatorTest, SessionOpenedOnTheBmcIsDeletedById)
+// This BMC keeps its token in the header only: each session opens, then the
+// OEM token is missing and the session is closed again.
+TEST_F(SimulatorTest, SessionWithoutAnOemTokenIsNotLeftOpen)
 {
     testing_support::ScopedVendorSpec::set(spec().oemPath, "Oem/Lenovo");
-    char sessionId[64] = {};
-    char token[2048] = {};
-    // This BMC keeps its token in the header only: the session opens, the OEM token is missing.
-    EXPECT_EQ(Quarnlib_RedfishBMCTokenGet("/SessionService/Sessions", sessionBody().c_str(), sessionId, token), 1u);
-    ASSERT_STRNE(sessionId, "");
-    EXPECT_NE(bmc().resource(std::string(kSessionsUri) + "/" + sessionId), "");
-    EXPECT_EQ(Quarnlib_RedfishBmcDeleteFromCollection("/SessionService/Sessions", sessionId), 0u);
-    EXPECT_EQ(bmc().resource(std::string(kSessionsUri) + "/" + sessionId), "");
+    const auto openSessions = [&] {
+        json_t *sessions = json_loads(bmc().resource(kSessionsUri).c_str(), 0, nullptr);
+        const size_t open = json_array_size(json_object_get(sessions, "Members"));
+        json_decref(sessions);
+        return open;
+    };
+    ASSERT_EQ(openSessions(), 0u);
+    for (int call = 0; call < 3; ++call) {
+        char sessionId[64] = {};
+        char token[2048] = {};
+        EXPECT_EQ(Quarnlib_RedfishBMCTokenGet("/SessionService/Sessions", sessionBody().c_str(), sessionId, token), 1u);
+        EXPECT_STRNE(sessionId, "");
+    }
+    EXPECT_EQ(openSessions(), 0u);
+    EXPECT_EQ(count("DELETE"), 3);
 }
 
 TEST_F(SimulatorTest, PasswordLimits)

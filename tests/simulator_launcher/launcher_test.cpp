@@ -66,8 +66,9 @@ TEST(SimulatorLauncher, UnknownTreeFailsAtOnce)
 
 TEST(SimulatorLauncher, ServesSharedMockupInPlace)
 {
+    ZEZODOVO_MOCKUP_OR_SKIP(mockup, "public-smartnic");
     SimulatorOptions options;
-    options.tree = BmcSimulator::mockupPath("public-smartnic");
+    options.tree = mockup;
     BmcSimulator simulator(options);
     EXPECT_NE(simulator.resource("/redfish/v1/Systems/Card1-SoC").find("\"DPU\""), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -319,9 +320,29 @@ void BmcSimulator::reset()
     checked("POST", "/_sim/reset", "");
 }
 
+namespace {
+
+std::string mockupsFolder()
+{
+    const char *setting = std::getenv("ZEZODOVO_MOCKUPS");
+    if (setting != nullptr && *setting != '\0') {
+        return setting;
+    }
+    return ZEZODOVO_SOURCE_DIR "/../shared/mockups";
+}
+
+}  // namespace
+
 std::string BmcSimulator::mockupPath(const std::string &name)
 {
-    return ZEZODOVO_SOURCE_DIR "/../shared/mockups/" + name;
+    const std::string path = mockupsFolder() + "/" + name;
+    return std::filesystem::is_directory(path) ? path : "";
+}
+
+std::string BmcSimulator::missingMockupMessage(const std::string &name)
+{
+    return "DMTF public mockup '" + name + "' not found in " + mockupsFolder() +
+           "; set ZEZODOVO_MOCKUPS to the folder holding the mockups to run this test";
 }
 
 }  // namespace testing_support

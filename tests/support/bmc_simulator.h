@@ -56,8 +56,11 @@ public:
     void configure(const std::string &json);
     void reset();
 
-    // A public mockup shipped beside the project (e.g. "public-smartnic").
+    // A DMTF public mockup (e.g. "public-smartnic") from the folder named by
+    // ZEZODOVO_MOCKUPS, by default ../shared/mockups beside the repository;
+    // "" when it is not there. The mockups are not part of the repository.
     static std::string mockupPath(const std::string &name);
+    static std::string missingMockupMessage(const std::string &name);
 
 private:
     std::string checked(const std::string &method, const std::string &path, const std::string &body);
@@ -70,3 +73,9 @@ private:
 };
 
 }  // namespace testing_support
+
+// Declares `variable` as the mockup's folder, or skips the test when it is absent.
+#define ZEZODOVO_MOCKUP_OR_SKIP(variable, name)                                  \
+    const std::string variable = ::testing_support::BmcSimulator::mockupPath(name); \
+    if (variable.empty())                                                        \
+    GTEST_SKIP() << ::testing_support::BmcSimulator::missingMockupMessage(name)

@@ -348,6 +348,30 @@ TEST_F(DpuInitialisation, LenovoFallsBackToUserNameAndPasswordWhenTokensAreRefus
     EXPECT_EQ(requestsTo(bmc, "GET", "/redfish/v1/Systems").back().header("X-Auth-Token"), "");
 }
 
+// Real sessions whose tokens arrive cut short (the BMC's are longer than the
+// 2047 characters kept), so the BMC refuses each: every refused session is
+// closed before the next is asked for.
+TEST_F(DpuInitialisation, LenovoClosesEverySessionItsTokenWasRefusedFor)
+{
+    BmcSimulator &bmc = startBmc("lenovo");
+    bmc.configure(R"({"session_token_length": 3000})");
+    const auto openSessions = [&] {
+        json_t *sessions = json_loads(bmc.resource("/redfish/v1/SessionService/Sessions").c_str(), 0, nullptr);
+        const size_t open = json_array_size(json_object_get(sessions, "Members"));
+        json_decref(sessions);
+        return open;
+    };
+    ASSERT_EQ(openSessions(), 0u);
+    FastClock fast;
+
+    ASSERT_EQ(Quarnlib_Init_DPU_Lenovo(), 0u) << log.joined();
+
+    EXPECT_EQ(requestsTo(bmc, "POST", "/redfish/v1/SessionService/Sessions").size(), 12u);
+    EXPECT_EQ(openSessions(), 0u);
+    EXPECT_EQ(spec->token, nullptr);
+    EXPECT_FALSE(log.contains("Delete session")) << log.joined();
+}
+
 TEST_F(DpuInitialisation, RefusedPlatformAccountClearsTheFields)
 {
     const struct {

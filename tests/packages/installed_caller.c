@@ -16,7 +16,8 @@ static void keepFirstLine(const char *line, void *userData)
 
 int main(void)
 {
-    if (strcmp(Quarnlib_ReturnStatusToString(49), "Object not present in BMC") != 0) {
+    if (strcmp(Quarnlib_ReturnStatusToString(QUARN_STATUS_OBJECT_NOT_PRESENT), "Object not present in BMC") != 0 ||
+        strcmp(Quarnlib_Version(), ZEZODOVO_VERSION) != 0) {
         return 1;
     }
     if (TaskStateStrToEnum("Running") != TaskState_Running) {
@@ -28,7 +29,7 @@ int main(void)
         return 3;
     }
     vendorSpec = record;
-    char result[8192] = {0};
+    char result[QUARN_PASSTHRU_SIZE] = {0};
     char logged[256] = {0};
     Quarnlib_SetLogHandler(keepFirstLine, logged);
     QuarnStatus status = Quarnlib_Passthru("/Systems", result);
@@ -39,5 +40,5 @@ int main(void)
     if (strncmp(logged, "zezodovo:", 9) != 0) {
         return 5;
     }
-    return status == 1 ? 0 : 4;
+    return status == QUARN_STATUS_FAILED ? 0 : 4;
 }

@@ -1,0 +1,6 @@
+#include "zezodovo.h"
+
+const char *Quarnlib_Version(void)
+{
+    return ZEZODOVO_VERSION;
+}
