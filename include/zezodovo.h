@@ -345,6 +345,51 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName);
 /* First key of the first system's "Oem" into a 64-byte buffer (untouched if absent). */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
 
+/* ---- Redfish exchanges: time bounds, diagnostics, certificate pins ------------ */
+
+/*
+ * Every Redfish request runs on the calling thread. One exchange (a request,
+ * its same-origin redirects and the GET that follows a 201/202 answer) ends
+ * within 60 s, 10 s of them to connect. The longest a call takes is its
+ * exchanges times 60 s:
+ * - a read of a path: the service root (read once per process and BMC, again
+ *   when a link from it answers 404), one exchange per link the path crosses
+ *   and one per further page of a paged collection (at most 256 pages).
+ *   "/Systems[0]" is at most 4 exchanges (240 s), 2 once the root is cached;
+ * - a write: the read of its target plus one exchange;
+ * - a collection search (account id, delete from collection, DPU inventory):
+ *   the collection's read plus one exchange per member it reads;
+ * - operations that retry or poll add their stated pauses and repeat these.
+ * A redirect to another scheme, host or port is never followed: nothing,
+ * neither credentials nor a body, is sent there.
+ */
+
+typedef enum QuarnExchangeResult {
+    QUARN_EXCHANGE_NONE = 0,             /* no exchange yet on this thread */
+    QUARN_EXCHANGE_ANSWERED = 1,         /* the BMC answered; httpStatus holds its status */
+    QUARN_EXCHANGE_CONNECT_FAILED = 2,   /* refused, unreachable, name not resolved */
+    QUARN_EXCHANGE_TLS_FAILED = 3,       /* handshake failed, or not the pinned certificate */
+    QUARN_EXCHANGE_TIMED_OUT = 4,
+    QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect to another origin was not followed */
+    QUARN_EXCHANGE_FAILED = 6            /* any other transport failure (broken or oversized answer) */
+} QuarnExchangeResult;
+
+typedef struct QuarnExchangeInfo {
+    QuarnExchangeResult result;
+    unsigned httpStatus;   /* the HTTP status when answered, else 0 */
+    char reason[256];      /* why the exchange failed below HTTP, "" when answered */
+    char message[256];     /* the BMC's Redfish error message, "" when none */
+} QuarnExchangeInfo;
+
+/* Fills info with how the calling thread's last Redfish exchange ended. */
+QUARN_EXPORT void Quarnlib_LastExchangeGet(QuarnExchangeInfo *info);
+
+/* Pins the certificate of the BMC at url (scheme://host[:port]) to a SHA-256
+ * fingerprint of its DER form (64 hex digits, colons allowed); NULL forgets the pin.
+ * Every Redfish exchange of the process to that origin is then checked.
+ * 5: malformed url or fingerprint (nothing changed). */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishPinCertificate(const char *url, const char *sha256Hex);
+
 /* ---- Redfish writes ---------------------------------------------------------- */
 
 /*

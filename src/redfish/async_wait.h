@@ -1,5 +1,6 @@
-// The hand-over between a request's callback (on the client's worker thread)
-// and the thread that waits for it.
+// The hand-over between a request's callback and whoever waits for it. The
+// library's own requests call back before the wait starts; outside callers of
+// the exported callbacks may complete a context from another thread.
 #pragma once
 
 #include <chrono>

@@ -6,6 +6,7 @@
 #include "core/status_codes.h"
 #include "redfish/async_wait.h"
 #include "redfish/client/client.h"
+#include "redfish/client/exchange_record.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
@@ -34,6 +35,12 @@ redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char
     }
     if (!quarn::redfish_wait::await(context)) {
         QUARN_LOG("Quarnlib_RedfishGetPayload: Timeout \n");
+        return nullptr;
+    }
+    if (!context->success && redfish::lastExchange().result == redfish::ExchangeResult::TimedOut) {
+        // The BMC did not answer within the bound: the wait ran out.
+        QUARN_LOG("Quarnlib_RedfishGetPayload: Timeout \n");
+        quarn::redfish_wait::release(context);
         return nullptr;
     }
     if (!context->success) {
@@ -75,10 +82,7 @@ char *Quarnlib_RedfishGetValueString(const char *path)
 {
     return withPayload(path, [](redfishPayload *payload) {
         // Only a JSON string itself; a one-member object is how the client wraps a leaf.
-        json_t *value = payload->json;
-        if (json_is_object(value) && json_object_size(value) == 1) {
-            value = json_object_iter_value(json_object_iter(value));
-        }
+        json_t *value = redfish::leafValue(payload);
         return json_is_string(value) ? strdup(json_string_value(value)) : nullptr;
     });
 }
@@ -93,10 +97,11 @@ QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool *result)
     if (!payload) {
         return quarn::status::kGetSendFailed;
     }
-    if (!json_is_boolean(payload->json) || result == nullptr) {
+    json_t *value = redfish::leafValue(payload.get());
+    if (!json_is_boolean(value) || result == nullptr) {
         return quarn::status::kGetError;
     }
-    *result = json_is_true(payload->json);
+    *result = json_is_true(value);
     return quarn::status::kSuccess;
 }
 

@@ -1,5 +1,6 @@
 #include "redfish/service_init.h"
 
+#include "redfish/certificate_pins.h"
 #include "zezodovo.h"
 
 redfish::Service *Quarnlib_RedfishInit() { return Quarnlib_RedfishInitAt(nullptr); }
@@ -22,5 +23,10 @@ redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri)
         auth.password = spec->password;
         descriptor = &auth;
     }
-    return redfish::createServiceEnumerator(spec->serverUrl, rootUri, descriptor, 0);
+    redfish::Service *service = redfish::createServiceEnumerator(spec->serverUrl, rootUri, descriptor, 0);
+    const std::string pinned = quarn::certificate_pins::pinnedFor(spec->serverUrl);
+    if (service != nullptr && !pinned.empty()) {
+        redfish::setServiceCertificateFingerprint(service, pinned.c_str());
+    }
+    return service;
 }

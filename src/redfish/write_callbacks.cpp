@@ -1,5 +1,5 @@
-// Completion callbacks of the waiting writes. They run on the client's worker
-// thread and hand the outcome over through the wait context.
+// Completion callbacks of the waiting writes. They hand the outcome over
+// through the wait context.
 #include "core/log.h"
 #include "redfish/async_wait.h"
 #include "redfish/client/client.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/clock.h"
+#include "core/curl_global.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
@@ -40,23 +41,6 @@ struct CurlDeleter {
 };
 struct HeaderListDeleter {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
-
-// libcurl's global state, held around the token requests.
-class CurlGlobal {
-public:
-    CurlGlobal() : initialised_(curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {}
-    ~CurlGlobal()
-    {
-        if (initialised_) {
-            curl_global_cleanup();
-        }
-    }
-    CurlGlobal(const CurlGlobal &) = delete;
-    CurlGlobal &operator=(const CurlGlobal &) = delete;
-
-private:
-    bool initialised_;
 };
 
 // The answer holds a bearer token: wiped before it is freed.
@@ -174,7 +158,9 @@ QuarnStatus Quarnlib_OAuthDellTokenGen(const char *clientSecret, const char *cli
     if (vendorSpec == nullptr || vendorSpec->serverUrl == nullptr) {
         return status::kFailed;
     }
-    const CurlGlobal global;
+    if (!quarn::initCurlOnce()) {
+        return status::kFailed;
+    }
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
         return status::kFailed;

@@ -161,7 +161,7 @@ TEST_F(ClientAgainstSimulator, PayloadsOutliveTheirServiceAndResolveBelow)
     // The creator's reference is gone; the payload still reaches the BMC for links.
     redfishPayload *secureBoot = redfish::getPayloadForPathString(captured.payload, "SecureBoot/SecureBootEnable");
     ASSERT_NE(secureBoot, nullptr);
-    EXPECT_TRUE(json_is_boolean(secureBoot->json));
+    EXPECT_TRUE(json_is_boolean(json_object_get(secureBoot->json, "SecureBootEnable")));
     redfish::cleanupPayload(secureBoot);
     EXPECT_EQ(redfish::getPayloadForPathString(captured.payload, "/Absolute"), nullptr);
 

@@ -288,14 +288,14 @@ TEST_F(RedfishReads, BrokenAnswersFailCleanly)
 
 TEST_F(RedfishReads, SilentBmcTimesOutAndLateAnswerIsSafe)
 {
-    FastClock fast(0.01);  // the 60-second wait becomes 0.6 s
-    simulator->addFault(R"({"path": "/redfish/v1/Systems", "delay": 1.2})");
+    FastClock fast(0.01);  // a request's 60-second bound becomes its 2-second floor
+    simulator->addFault(R"({"path": "/redfish/v1/Systems", "delay": 70})");
     const auto started = std::chrono::steady_clock::now();
     QuarnStatus status = 0;
     passthru("/Systems", status);
     EXPECT_EQ(status, 1u);
     EXPECT_TRUE(log.contains("Quarnlib_RedfishGetPayload: Timeout \n"));
-    // The read returned only after the late answer had been taken in and freed.
+    // The call costs the bound of its requests, never the BMC's 70 seconds.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_FALSE(log.contains("Async CB return failure"));
 }

@@ -399,16 +399,16 @@ TEST_F(SimulatorTest, DeletionRemovesTheResource)
     EXPECT_EQ(Quarnlib_RedfishDeleteAsync(kTask, nullptr), 18u);  // gone: nothing to delete
 }
 
-// The waits run on the fast clock: 60 s become 0.6 s, so a BMC that answers
-// after 1.2 s is too slow, and its late answer is still taken in and freed.
+// The bounds run on the fast clock: a request's 60 s become its 2-second
+// floor, so a BMC that answers after 70 s is too slow and costs 2 s.
 // The four writes run side by side, each on its own service.
 TEST_F(SimulatorTest, SlowBmcMakesWaitingWritesFail)
 {
     testing_support::FastClock fast(0.01);
-    bmc().addFault(faultOn("PATCH", kSystemUri, R"("delay": 1.2)"));
-    bmc().addFault(faultOn("POST", kResetUri, R"("delay": 1.2)"));
-    bmc().addFault(faultOn("DELETE", kTaskUri, R"("delay": 1.2)"));
-    bmc().addFault(faultOn("DELETE", "/redfish/v1/AccountService/Accounts/2", R"("delay": 1.2)"));
+    bmc().addFault(faultOn("PATCH", kSystemUri, R"("delay": 70)"));
+    bmc().addFault(faultOn("POST", kResetUri, R"("delay": 70)"));
+    bmc().addFault(faultOn("DELETE", kTaskUri, R"("delay": 70)"));
+    bmc().addFault(faultOn("DELETE", "/redfish/v1/AccountService/Accounts/2", R"("delay": 70)"));
     QuarnStatus patched = 0, posted = 0, deleted = 0, deletedById = 0;
     {
         std::jthread patch([&] { patched = Quarnlib_RedfishPatchAsync(kSystem, R"({"AssetTag": "late"})", nullptr); });

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "redfish/client/root_cache.h"
+
 namespace testing_support {
 namespace {
 
@@ -102,6 +104,7 @@ std::string RecordedRequest::header(const std::string &name) const
 
 BmcSimulator::BmcSimulator(SimulatorOptions options)
 {
+    redfish::forgetAllRootsForTesting();  // a new simulator may get an earlier one's port
     std::vector<std::string> args = {"python3", ZEZODOVO_SOURCE_DIR "/bmc-simulator/bmcsim.py", "--tree", options.tree};
     if (!options.user.empty()) {
         // The password goes through a private file, never the command line.
@@ -227,6 +230,10 @@ std::string BmcSimulator::control(const std::string &method, const std::string &
 
 std::string BmcSimulator::checked(const std::string &method, const std::string &path, const std::string &body)
 {
+    if (method != "GET" && path.rfind("/_sim/requests", 0) != 0) {
+        // The simulated BMC changes under the library's process-wide service root.
+        redfish::forgetAllRootsForTesting();
+    }
     std::string answer = control(method, path, body);
     if (lastStatus_ < 200 || lastStatus_ > 299) {
         throw std::runtime_error("bmc simulator refused " + method + " " + path + ": " + answer);

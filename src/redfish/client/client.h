@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace redfish {
 class Service;
@@ -57,12 +58,12 @@ Service *createServiceEnumerator(const char *url, const char *rootUri, const Aut
 // false for a malformed fingerprint.
 bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex);
 
-// Drops the creator's reference after every outstanding asynchronous request
-// has delivered its callback. Null-safe.
+// Drops the creator's reference. Requests run on their caller's thread, so
+// none is outstanding here. Null-safe.
 void serviceDecRefAndWait(Service *service);
 
-// Resolves an absolute path on the service's worker thread; cb runs exactly
-// once. false (and no callback) when nothing could be started.
+// Resolves an absolute path on the calling thread; cb runs exactly once,
+// before the call returns. false (and no callback) when nothing could be started.
 bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOptions *options,
                            AsyncCallback cb, void *context);
 
@@ -86,6 +87,8 @@ redfishPayload *createRedfishPayloadFromString(const char *text, Service *servic
 struct WriteOutcome {
     bool success = false;
     uint16_t httpStatus = kStatusTransportFailure;
+    std::string authToken;  // the answer's X-Auth-Token header, if any
+    std::string location;   // the answer's Location header as sent, if any
 };
 
 // Synchronous writes to the target's URI (its "@odata.id", else its "target").
@@ -96,7 +99,8 @@ redfishPayload *postContentToPayload(redfishPayload *target, const char *content
                                      const char *contentType, WriteOutcome *outcome = nullptr);
 bool deletePayload(redfishPayload *target, WriteOutcome *outcome = nullptr);
 
-// The same writes on the worker thread; false (and no callback) when nothing could be started.
+// The same writes, calling cb before they return; false (and no callback)
+// when nothing could be started.
 bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions *options,
                        AsyncCallback cb, void *context);
 bool postPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions *options,

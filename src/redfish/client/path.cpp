@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "redfish/client/collection_pages.h"
+#include "redfish/client/root_cache.h"
 #include "redfish/client/service.h"
 
 namespace redfish {
@@ -88,8 +90,10 @@ public:
                 endedOnName = false;
             }
         }
-        // A string reached by name keeps its name, so the caller can tell what it read.
-        if (endedOnName && json_is_string(current.get())) {
+        // A leaf reached by name keeps its name, so the caller can tell what it
+        // read, and it renders like any other answer.
+        const bool leaf = !json_is_object(current.get()) && !json_is_array(current.get());
+        if (endedOnName && leaf) {
             JsonRef wrapped = JsonRef::adopt(json_object());
             if (!wrapped || json_object_set(wrapped.get(), lastName.c_str(), current.get()) != 0) {
                 return notResolved();
@@ -103,17 +107,35 @@ public:
         return outcome;
     }
 
-    // Reads the service root once per service.
-    bool root(JsonRef &out)
+    // The first link followed from the start answered 404: a stale root.
+    bool firstLinkGone() const { return firstLinkGone_; }
+
+    // Reads one resource (a collection with all its pages).
+    bool fetch(const std::string &uri, JsonRef &out)
     {
-        out = service_->cachedRoot();
-        if (out) {
-            return true;
+        if (service_ == nullptr) {
+            return fail();
         }
-        if (!fetch(service_->rootUri(), out)) {
+        Outcome outcome = exchange(*service_, "GET", uri, nullptr);
+        const bool first = fetches_++ == 0;
+        if (!outcome.success || !outcome.payload || outcome.payload->json == nullptr) {
+            firstLinkGone_ = first && outcome.status == 404;
+            if (outcome.success) {
+                outcome.success = false;  // a read that brought nothing back
+            }
+            failure_ = std::move(outcome);
             return false;
         }
-        service_->storeRoot(out);
+        lastStatus_ = outcome.status;
+        out = JsonRef::borrow(outcome.payload->json);
+        if (isPaged(out.get())) {
+            Outcome failedPage;
+            out = withAllPages(*service_, out.get(), failedPage);
+            if (!out) {
+                failure_ = std::move(failedPage);
+                return false;
+            }
+        }
         return true;
     }
 
@@ -124,24 +146,6 @@ private:
     {
         failure_ = notResolved();
         return false;
-    }
-
-    bool fetch(const std::string &uri, JsonRef &out)
-    {
-        if (service_ == nullptr) {
-            return fail();
-        }
-        Outcome outcome = exchange(*service_, "GET", uri, nullptr);
-        if (!outcome.success || !outcome.payload || outcome.payload->json == nullptr) {
-            if (outcome.success) {
-                outcome.success = false;  // a read that brought nothing back
-            }
-            failure_ = std::move(outcome);
-            return false;
-        }
-        lastStatus_ = outcome.status;
-        out = JsonRef::borrow(outcome.payload->json);
-        return true;
     }
 
     // Replaces a link by the resource it names.
@@ -293,6 +297,8 @@ private:
     Service *service_;
     Outcome failure_;
     uint16_t lastStatus_ = 200;
+    size_t fetches_ = 0;
+    bool firstLinkGone_ = false;
 };
 
 }  // namespace
@@ -339,11 +345,21 @@ std::optional<std::vector<PathStep>> parsePath(const std::string &path)
 
 Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
 {
-    Resolver resolver(&service);
-    JsonRef root;
-    if (!resolver.root(root)) {
-        return resolver.takeFailure();
+    JsonRef root = cachedRoot(service);
+    if (root) {
+        Resolver resolver(&service);
+        Outcome outcome = resolver.run(root, steps);
+        if (outcome.success || !resolver.firstLinkGone()) {
+            return outcome;
+        }
+        forgetRoot(service);  // the BMC changed under us: read the root again
     }
+    Resolver reader(&service);
+    if (!reader.fetch(service.rootUri(), root)) {
+        return reader.takeFailure();
+    }
+    storeRoot(service, root);
+    Resolver resolver(&service);
     return resolver.run(std::move(root), steps);
 }
 

@@ -97,25 +97,25 @@ size_t getCollectionSize(redfishPayload *payload)
     return json_array_size(json_object_get(payload->json, "Members"));
 }
 
+json_t *leafValue(const redfishPayload *payload)
+{
+    json_t *value = payload != nullptr ? payload->json : nullptr;
+    if (json_is_object(value) && json_object_size(value) == 1) {
+        return json_object_iter_value(json_object_iter(value));
+    }
+    return value;
+}
+
 char *getPayloadStringValue(redfishPayload *payload)
 {
-    if (payload == nullptr) {
-        return nullptr;
-    }
-    json_t *value = payload->json;
-    if (json_is_object(value) && json_object_size(value) == 1) {
-        value = json_object_iter_value(json_object_iter(value));
-    }
-    const char *text = json_string_value(value);
+    const char *text = json_string_value(leafValue(payload));
     return text != nullptr ? strdup(text) : nullptr;
 }
 
 int getPayloadIntValue(redfishPayload *payload)
 {
-    if (payload == nullptr || !json_is_integer(payload->json)) {
-        return 0;
-    }
-    return static_cast<int>(json_integer_value(payload->json));
+    json_t *value = leafValue(payload);
+    return json_is_integer(value) ? static_cast<int>(json_integer_value(value)) : 0;
 }
 
 char *payloadToString(redfishPayload *payload, bool pretty)

@@ -22,6 +22,10 @@ PayloadPtr makeRawPayload(const std::string &content, const std::string &content
 // The URI a write goes to: "@odata.id", else "target"; empty when neither.
 std::string targetUri(const redfishPayload *payload);
 
+// The value of a leaf (wrapped under its name by path resolution), else the
+// payload's value itself.
+json_t *leafValue(const redfishPayload *payload);
+
 // A link is an object whose only member is "@odata.id".
 const char *linkUri(json_t *value);
 

@@ -1,5 +1,5 @@
-// Reads and writes, synchronous on the caller's thread and asynchronous on the
-// service's worker.
+// Reads and writes. Every request runs on the calling thread; the asynchronous
+// forms call their callback before they return.
 #include <string>
 
 #include "redfish/client/client.h"
@@ -15,7 +15,6 @@ void deliver(Outcome outcome, AsyncCallback cb, void *context)
     cb(outcome.success, outcome.status, outcome.payload.release(), context);
 }
 
-// A write as the worker will run it: everything copied, nothing borrowed from the caller.
 struct Write {
     const char *method;
     std::string uri;
@@ -28,15 +27,11 @@ bool startWrite(redfishPayload *target, Write write, AsyncCallback cb, void *con
     if (target == nullptr || target->service == nullptr || cb == nullptr || write.uri.empty()) {
         return false;
     }
+    // The target may be released inside the callback.
     Service *service = target->service;
-    try {
-        service->submit([service, write = std::move(write), cb, context] {
-            deliver(exchange(*service, write.method, write.uri, write.hasBody ? &write.body : nullptr), cb,
-                    context);
-        });
-    } catch (const std::exception &) {
-        return false;
-    }
+    service->retain();
+    deliver(exchange(*service, write.method, write.uri, write.hasBody ? &write.body : nullptr), cb, context);
+    service->release();
     return true;
 }
 
@@ -64,6 +59,8 @@ Outcome writeNow(redfishPayload *target, const char *method, const std::string *
     if (report != nullptr) {
         report->success = outcome.success;
         report->httpStatus = outcome.status;
+        report->authToken = outcome.authToken;
+        report->location = outcome.location;
     }
     return outcome;
 }
@@ -80,13 +77,9 @@ bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOption
     if (!steps) {
         return false;
     }
-    try {
-        service->submit([service, steps = std::move(*steps), cb, context] {
-            deliver(resolveFromRoot(*service, steps), cb, context);
-        });
-    } catch (const std::exception &) {
-        return false;
-    }
+    service->retain();  // the creator may release it inside the callback
+    deliver(resolveFromRoot(*service, *steps), cb, context);
+    service->release();
     return true;
 }
 

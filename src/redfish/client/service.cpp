@@ -24,43 +24,6 @@ void Service::release()
     }
 }
 
-void Service::submit(std::function<void()> request)
-{
-    retain();
-    {
-        std::lock_guard lock(pendingMutex_);
-        ++pending_;
-    }
-    worker_.post([this, request = std::move(request)] {
-        request();
-        // The creator holds its reference until no request is pending, so this
-        // release is never the last: the service (and the worker thread) end on
-        // the creator's thread, where the thread can be joined.
-        release();
-        std::lock_guard lock(pendingMutex_);
-        --pending_;
-        pendingDone_.notify_all();
-    });
-}
-
-void Service::waitIdle()
-{
-    std::unique_lock lock(pendingMutex_);
-    pendingDone_.wait(lock, [this] { return pending_ == 0; });
-}
-
-JsonRef Service::cachedRoot()
-{
-    std::lock_guard lock(rootMutex_);
-    return root_;
-}
-
-void Service::storeRoot(JsonRef root)
-{
-    std::lock_guard lock(rootMutex_);
-    root_ = std::move(root);
-}
-
 namespace {
 
 constexpr int kAuthNone = -1;
@@ -154,7 +117,7 @@ void serviceDecRefAndWait(Service *service)
     if (service == nullptr) {
         return;
     }
-    service->waitIdle();
+    // Requests run on their caller's thread: none can be outstanding here.
     service->release();
 }
 

@@ -1,16 +1,11 @@
-// The service object: base URL, credentials, the cached service root, the
-// worker thread and the reference count that keeps all of it alive.
+// The service object: base URL, credentials, certificate pin and the
+// reference count that keeps them alive while payloads point at it.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
 
 #include "redfish/client/client.h"
-#include "redfish/client/json_ref.h"
-#include "redfish/client/worker.h"
 
 namespace redfish {
 
@@ -22,11 +17,6 @@ public:
     void retain();
     void release();
 
-    // Runs a request on the worker; the service stays alive until it has run.
-    void submit(std::function<void()> request);
-    // Blocks until every submitted request has run.
-    void waitIdle();
-
     const std::string &baseUrl() const { return baseUrl_; }
     const std::string &rootUri() const { return rootUri_; }
     int authKind() const { return authKind_; }
@@ -35,10 +25,6 @@ public:
     const std::string &token() const { return token_; }
     const std::string &certificateFingerprint() const { return fingerprint_; }
     void setCertificateFingerprint(std::string hex) { fingerprint_ = std::move(hex); }
-
-    // The service root, read once and kept; on failure the reader's outcome tells why.
-    JsonRef cachedRoot();
-    void storeRoot(JsonRef root);
 
 private:
     ~Service() = default;
@@ -52,15 +38,6 @@ private:
     std::string fingerprint_;
 
     std::atomic<int> references_{1};
-
-    std::mutex pendingMutex_;
-    std::condition_variable pendingDone_;
-    int pending_ = 0;
-
-    std::mutex rootMutex_;
-    JsonRef root_;
-
-    Worker worker_;
 };
 
 }  // namespace redfish

@@ -9,10 +9,12 @@
 
 namespace redfish {
 
-// Bounds of one exchange. Every request ends within these, so releasing a
-// service never hangs on a silent BMC.
+// Bounds of one exchange, its redirects and its follow-up GET included: a
+// call never waits on the BMC longer than its exchanges times this.
 inline constexpr std::chrono::seconds kConnectTimeLimit{10};
-inline constexpr std::chrono::seconds kExchangeTimeLimit{50};
+inline constexpr std::chrono::seconds kExchangeTimeLimit{60};
+// Same-origin redirects followed before the exchange fails.
+inline constexpr int kMaxRedirects = 5;
 // A body larger than this is a broken response, not something to hold in memory.
 inline constexpr size_t kMaxBodyBytes = 32u * 1024u * 1024u;
 
@@ -20,6 +22,9 @@ struct Outcome {
     bool success = false;
     uint16_t status = kStatusTransportFailure;
     PayloadPtr payload;
+    // Headers of the answer to the request itself (not of a follow-up GET).
+    std::string authToken;  // X-Auth-Token
+    std::string location;   // Location, as the BMC sent it
 };
 
 // method: "GET", "PATCH", "POST", "DELETE". uri: a path below the service's

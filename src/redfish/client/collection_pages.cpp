@@ -1,0 +1,53 @@
+#include "redfish/client/collection_pages.h"
+
+#include <set>
+#include <string>
+
+namespace redfish {
+namespace {
+
+constexpr const char *kNextLink = "Members@odata.nextLink";
+
+const char *nextLinkOf(json_t *page) { return json_string_value(json_object_get(page, kNextLink)); }
+
+}  // namespace
+
+bool isPaged(json_t *collection)
+{
+    return json_is_array(json_object_get(collection, "Members")) && nextLinkOf(collection) != nullptr;
+}
+
+JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed)
+{
+    JsonRef merged = JsonRef::adopt(json_copy(firstPage));
+    JsonRef members = JsonRef::adopt(json_copy(json_object_get(firstPage, "Members")));
+    if (!merged || !members) {
+        failed = Outcome{};
+        return {};
+    }
+    std::set<std::string> seen;
+    if (const char *self = json_string_value(json_object_get(firstPage, "@odata.id"))) {
+        seen.insert(self);
+    }
+    JsonRef page = JsonRef::borrow(firstPage);
+    for (size_t pages = 1; pages < kMaxCollectionPages; ++pages) {
+        const char *next = nextLinkOf(page.get());
+        if (next == nullptr || !seen.insert(next).second) {
+            break;
+        }
+        Outcome outcome = exchange(service, "GET", next, nullptr);
+        json_t *entries = outcome.payload ? json_object_get(outcome.payload->json, "Members") : nullptr;
+        if (!outcome.success || !json_is_array(entries)) {
+            outcome.success = false;
+            failed = std::move(outcome);
+            return {};
+        }
+        json_array_extend(members.get(), entries);
+        page = JsonRef::borrow(outcome.payload->json);
+    }
+    json_object_set(merged.get(), "Members", members.get());
+    json_object_del(merged.get(), kNextLink);
+    return merged;
+}
+
+}  // namespace redfish

@@ -1,0 +1,20 @@
+// Collections a BMC answers in pages ("Members@odata.nextLink").
+#pragma once
+
+#include "redfish/client/json_ref.h"
+#include "redfish/client/transport.h"
+
+namespace redfish {
+
+// More pages than this end the walk: a BMC's paging is broken by then.
+inline constexpr size_t kMaxCollectionPages = 256;
+
+// A collection with a next page.
+bool isPaged(json_t *collection);
+
+// The collection with the members of every page, and without a next link.
+// A page seen before ends the walk (a loop of pages). None when a page could
+// not be read; failed then holds that page's outcome.
+JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed);
+
+}  // namespace redfish

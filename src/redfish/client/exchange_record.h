@@ -1,0 +1,29 @@
+// How the calling thread's last exchange ended, kept for diagnostics.
+#pragma once
+
+#include <string>
+
+namespace redfish {
+
+enum class ExchangeResult {
+    None = 0,
+    Answered = 1,
+    ConnectFailed = 2,
+    TlsFailed = 3,
+    TimedOut = 4,
+    RedirectRefused = 5,
+    Failed = 6,
+};
+
+struct ExchangeRecord {
+    ExchangeResult result = ExchangeResult::None;
+    unsigned httpStatus = 0;  // when answered
+    std::string reason;       // why it failed below HTTP
+    std::string message;      // the BMC's Redfish error message, if its answer had one
+};
+
+// The calling thread's record; every exchange replaces it.
+const ExchangeRecord &lastExchange();
+void recordExchange(ExchangeRecord record);
+
+}  // namespace redfish

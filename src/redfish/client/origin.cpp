@@ -1,0 +1,75 @@
+#include "redfish/client/origin.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace redfish {
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+struct CurlStringDeleter {
+    void operator()(char *text) const { curl_free(text); }
+};
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
+using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+
+std::optional<std::string> part(CURLU *url, CURLUPart which, unsigned flags)
+{
+    char *text = nullptr;
+    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || text == nullptr) {
+        return std::nullopt;
+    }
+    CurlString owner(text);
+    return std::string(text);
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+std::optional<Origin> originOf(const std::string &url)
+{
+    UrlPtr parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    auto scheme = part(parsed.get(), CURLUPART_SCHEME, 0);
+    auto host = part(parsed.get(), CURLUPART_HOST, 0);
+    auto port = part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port) {
+        return std::nullopt;
+    }
+    Origin origin{lower(*scheme), lower(*host), std::strtol(port->c_str(), nullptr, 10)};
+    if (origin.scheme != "https" && origin.scheme != "http") {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+bool sameOrigin(const std::string &a, const std::string &b)
+{
+    const auto first = originOf(a);
+    const auto second = originOf(b);
+    return first && second && *first == *second;
+}
+
+std::string resolveLocation(const std::string &requestUrl, const std::string &location)
+{
+    UrlPtr url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, requestUrl.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+        return {};
+    }
+    return part(url.get(), CURLUPART_URL, 0).value_or("");
+}
+
+}  // namespace redfish

@@ -1,0 +1,25 @@
+// Scheme, host and port of a URL: what decides where credentials may go.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace redfish {
+
+struct Origin {
+    std::string scheme;  // lower case
+    std::string host;    // lower case
+    long port = 0;       // the scheme's default when the URL names none
+    bool operator==(const Origin &) const = default;
+};
+
+// nullopt for a URL that is not absolute http(s).
+std::optional<Origin> originOf(const std::string &url);
+
+// Both URLs parse and name the same scheme, host and port.
+bool sameOrigin(const std::string &a, const std::string &b);
+
+// Resolves a Location value (absolute or relative) against the URL it answered.
+std::string resolveLocation(const std::string &requestUrl, const std::string &location);
+
+}  // namespace redfish

@@ -1,0 +1,76 @@
+#include "redfish/client/root_cache.h"
+
+#include <openssl/evp.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "redfish/client/service.h"
+
+namespace redfish {
+namespace {
+
+struct Entry {
+    std::string credentials;  // a digest: the cache must not keep passwords
+    JsonRef root;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, Entry> cache;  // one entry per base URL and root URI
+
+std::string keyOf(const Service &service) { return service.baseUrl() + " " + service.rootUri(); }
+
+std::string credentialsDigest(const Service &service)
+{
+    std::string material = std::to_string(service.authKind());
+    for (const std::string *field :
+         {&service.userName(), &service.password(), &service.token(), &service.certificateFingerprint()}) {
+        material += '\0' + std::to_string(field->size()) + ':' + *field;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(material.data(), material.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char *>(digest), length);
+}
+
+}  // namespace
+
+JsonRef cachedRoot(const Service &service)
+{
+    const std::string digest = credentialsDigest(service);
+    std::lock_guard lock(cacheMutex);
+    auto found = cache.find(keyOf(service));
+    if (digest.empty() || found == cache.end() || found->second.credentials != digest) {
+        return {};
+    }
+    // A copy: Jansson's reference counts may not be touched from two threads.
+    return JsonRef::adopt(json_deep_copy(found->second.root.get()));
+}
+
+void storeRoot(const Service &service, JsonRef root)
+{
+    std::string digest = credentialsDigest(service);
+    root = JsonRef::adopt(json_deep_copy(root.get()));
+    if (digest.empty() || !root) {
+        return;
+    }
+    std::lock_guard lock(cacheMutex);
+    cache[keyOf(service)] = Entry{std::move(digest), std::move(root)};
+}
+
+void forgetRoot(const Service &service)
+{
+    std::lock_guard lock(cacheMutex);
+    cache.erase(keyOf(service));
+}
+
+}  // namespace redfish
+
+void redfish::forgetAllRootsForTesting()
+{
+    std::lock_guard lock(cacheMutex);
+    cache.clear();
+}

@@ -1,0 +1,21 @@
+// The service root of each BMC, read once per process. A root belongs to the
+// base URL, root URI, credentials and certificate pin it was read with; a
+// service with other ones reads it again and replaces it.
+#pragma once
+
+#include "redfish/client/json_ref.h"
+
+namespace redfish {
+
+class Service;
+
+// A copy of the cached root for the service, or none.
+JsonRef cachedRoot(const Service &service);
+void storeRoot(const Service &service, JsonRef root);
+// Forgets the root, e.g. when a link taken from it no longer exists.
+void forgetRoot(const Service &service);
+
+// Test seam: a simulated BMC changed its root behind the process's back.
+void forgetAllRootsForTesting();
+
+}  // namespace redfish
