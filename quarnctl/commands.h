@@ -19,6 +19,7 @@ struct Options {
     bool sessionToken = false;
     std::string dpuVendor;  // --dpu: the tool runs the DPU-side initialisation first
     bool json = false;      // --json: read commands print one JSON object
+    std::string pin;        // --pin: the certificate's SHA-256, 64 lower-case hex digits
 };
 
 struct Command {
@@ -41,6 +42,10 @@ bool readSecretFile(const std::string &path, std::string &secret);
 // Points vendorSpec at a record built from the options (URL and credentials).
 // False when a record is already in place (init --keep, --dpu): it is kept.
 bool installVendorSpec(const Options &options);
+
+// With --pin, pins the certificate of the BMC at url before any request;
+// the exit code of a refusal, else 0.
+int pinCertificate(const Options &options, const std::string &url);
 
 // Runs the command that the words name; "unknown command" when none does.
 int runCommand(const Options &options, const std::vector<std::string> &words);

@@ -1,5 +1,6 @@
 #include "exit_codes.h"
 
+#include <cstring>
 #include <string>
 
 namespace quarnctl {
@@ -42,17 +43,17 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
     }
     const std::string reason = exchange.reason.empty() ? "" : ": " + exchange.reason;
     switch (exchange.kind) {
-    case ExchangeKind::ConnectFailed:
+    case QUARN_EXCHANGE_CONNECT_FAILED:
         return {kExitUnreachable, "cannot connect to the BMC" + reason};
-    case ExchangeKind::TlsFailed:
+    case QUARN_EXCHANGE_TLS_FAILED:
         return {kExitTlsFailure, "TLS failure talking to the BMC" + reason};
-    case ExchangeKind::TimedOut:
+    case QUARN_EXCHANGE_TIMED_OUT:
         return {kExitTimedOut, "the BMC did not answer in time" + reason};
-    case ExchangeKind::RedirectRefused:
+    case QUARN_EXCHANGE_REDIRECT_REFUSED:
         return {kExitFailure, "the BMC redirected the request elsewhere; not followed" + reason};
-    case ExchangeKind::Failed:
+    case QUARN_EXCHANGE_FAILED:
         return {kExitFailure, std::string(Quarnlib_ReturnStatusToString(status)) + reason};
-    case ExchangeKind::Answered: {
+    case QUARN_EXCHANGE_ANSWERED: {
         const std::string http = "HTTP " + std::to_string(exchange.httpStatus);
         if (exchange.httpStatus == 401 || exchange.httpStatus == 403) {
             return {kExitAuthRefused, withBmcMessage("authentication refused (" + http + ")", exchange)};
@@ -65,7 +66,7 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
         }
         return fromStatus(status);
     }
-    case ExchangeKind::None:
+    case QUARN_EXCHANGE_NONE:
         break;
     }
     return fromStatus(status);
@@ -73,10 +74,13 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
 
 Exchange lastExchange()
 {
+    QuarnExchangeInfo info{};
+    Quarnlib_LastExchangeGet(&info);
     Exchange exchange;
-    // LAST-EXCHANGE: once the library offers Quarnlib_LastExchangeGet, fill
-    // kind, HTTP status, transport reason and the BMC's Redfish message from
-    // it here; classify() already knows what to make of them.
+    exchange.kind = info.result;
+    exchange.httpStatus = info.httpStatus;
+    exchange.reason.assign(info.reason, strnlen(info.reason, sizeof info.reason));
+    exchange.message.assign(info.message, strnlen(info.message, sizeof info.message));
     return exchange;
 }
 

@@ -20,11 +20,9 @@ enum ExitCode : int {
     kExitInvalidJson = 9,   // a JSON argument does not parse; nothing was sent
 };
 
-// What became of the last Redfish exchange of this thread, as far as known.
-enum class ExchangeKind { None, Answered, ConnectFailed, TlsFailed, TimedOut, RedirectRefused, Failed };
-
+// How the last Redfish exchange of this thread ended, as far as known.
 struct Exchange {
-    ExchangeKind kind = ExchangeKind::None;
+    QuarnExchangeResult kind = QUARN_EXCHANGE_NONE;
     unsigned httpStatus = 0;
     std::string reason;   // the transport's words for a failure
     std::string message;  // the BMC's Redfish error message

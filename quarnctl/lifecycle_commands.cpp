@@ -141,6 +141,9 @@ int runWithDpuRecord(const Options &options, const std::vector<std::string> &wor
         }
         url = found;
     }
+    if (const int refused = pinCertificate(options, url); refused != 0) {
+        return refused;
+    }
     auto *record = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
     if (record == nullptr || (record->serverUrl = strdup(url.c_str())) == nullptr) {
         std::free(record);

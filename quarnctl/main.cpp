@@ -53,7 +53,7 @@ void usage(FILE *out)
                  "  --insecure            do not verify the BMC's certificate (the default: BMCs present\n"
                  "                        self-signed certificates)\n"
                  "  --pin SHA256          accept only the BMC certificate with this SHA-256 fingerprint\n"
-                 "                        (64 hex digits, colons allowed)\n"
+                 "                        (64 hex digits, colons allowed); needs an https URL, not with init\n"
                  "  --timeout SECONDS     give up on the whole command after SECONDS, exit 6 (default: no\n"
                  "                        limit of its own; each Redfish request waits at most 60 s)\n"
                  "  --json                read commands print one JSON object\n"
@@ -84,8 +84,9 @@ void usage(FILE *out)
                  "warnings: 'ipmi bootstrap account' creates an account on the BMC; 'init' changes host-wide\n"
                  "state (holder count, firewall client, BMC credentials).\n\n"
                  "exit status: 0 ok, 1 other failure, 2 usage error, 3 authentication refused (HTTP 401/403),\n"
-                 "4 connection refused or BMC unreachable, 5 TLS failure, 6 time-out, 7 not found (HTTP 404),\n"
-                 "8 other BMC error (HTTP status and the BMC's message shown), 9 invalid JSON argument.\n");
+                 "4 connection refused or BMC unreachable, 5 TLS failure or not the pinned certificate,\n"
+                 "6 time-out, 7 not found (HTTP 404), 8 other BMC error (HTTP status and the BMC's message\n"
+                 "shown), 9 invalid JSON argument.\n");
 }
 
 void printVersion()
@@ -219,6 +220,23 @@ bool installVendorSpec(const Options &options)
     return true;
 }
 
+int pinCertificate(const Options &options, const std::string &url)
+{
+    if (options.pin.empty()) {
+        return kExitOk;
+    }
+    // A pin on plain HTTP would check nothing.
+    if (url.rfind("https://", 0) != 0) {
+        std::fprintf(stderr, "quarnctl: --pin needs an https:// BMC URL, not '%s'\n", url.c_str());
+        return kExitUsage;
+    }
+    if (Quarnlib_RedfishPinCertificate(url.c_str(), options.pin.c_str()) != QUARN_STATUS_SUCCESS) {
+        std::fprintf(stderr, "quarnctl: --pin: cannot pin a certificate for '%s'\n", url.c_str());
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
 int runCommand(const Options &options, const std::vector<std::string> &words)
 {
     size_t consumed = 0;
@@ -265,7 +283,6 @@ int main(int argc, char **argv)
         }
     }
     bool insecure = false;
-    std::string pin;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -308,7 +325,7 @@ int main(int argc, char **argv)
             }
             startWatchdog(seconds);
         } else if (arg == "--pin") {
-            if (!normalisedFingerprint(value, pin)) {
+            if (!normalisedFingerprint(value, options.pin)) {
                 std::fprintf(stderr, "quarnctl: --pin takes a SHA-256 fingerprint: 64 hex digits, colons allowed\n");
                 return kExitUsage;
             }
@@ -327,15 +344,23 @@ int main(int argc, char **argv)
             words.push_back(arg);
         }
     }
-    if (insecure && !pin.empty()) {
+    if (insecure && !options.pin.empty()) {
         std::fprintf(stderr, "quarnctl: --insecure and --pin exclude each other\n");
         return kExitUsage;
     }
-    if (!pin.empty()) {
-        // PIN: hand the fingerprint to Quarnlib_RedfishPinCertificate(options.url, pin)
-        // here once the library offers it. Until then refuse rather than talk unpinned.
-        std::fprintf(stderr, "quarnctl: --pin: this library cannot pin a certificate yet; nothing was sent\n");
-        return kExitFailure;
+    if (!options.pin.empty() && !words.empty() && words[0] == "init") {
+        std::fprintf(stderr, "quarnctl: --pin does not go with init: it finds the BMC itself and talks to it at once\n");
+        return kExitUsage;
     }
-    return options.dpuVendor.empty() ? runCommand(options, words) : runWithDpuRecord(options, words);
+    if (!options.dpuVendor.empty()) {
+        return runWithDpuRecord(options, words);
+    }
+    if (!options.pin.empty() && options.url.empty()) {
+        std::fprintf(stderr, "quarnctl: --pin needs the BMC URL (--url or QUARNCTL_URL)\n");
+        return kExitUsage;
+    }
+    if (const int refused = pinCertificate(options, options.url); refused != kExitOk) {
+        return refused;
+    }
+    return runCommand(options, words);
 }

@@ -56,13 +56,14 @@ int runCheck(const Options &options, const std::vector<std::string> &args)
         printRecord(options.json, fields);
         return kExitOk;
     }
-    // The answer is only true or false: without the exchange it may as well
-    // have been an unreachable BMC as refused credentials.
-    if (lastExchange().kind == ExchangeKind::None) {
+    // The answer is only true or false: the exchange says whether the BMC
+    // refused the credentials, could not be reached, or answered oddly.
+    const Exchange exchange = lastExchange();
+    if (exchange.kind == QUARN_EXCHANGE_NONE || (exchange.kind == QUARN_EXCHANGE_ANSWERED && exchange.httpStatus < 400)) {
         std::fprintf(stderr, "quarnctl: credentials not confirmed: the BMC refused them or did not answer\n");
         return kExitFailure;
     }
-    return finish(12);
+    return finish(QUARN_STATUS_AUTH_FAILED);
 }
 
 const Command kCommands[] = {

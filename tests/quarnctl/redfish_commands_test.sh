@@ -50,11 +50,29 @@ expect "help warns about the bootstrap account" grep -q "WARNING: creates a new 
 expect "help warns about init" grep -q "WARNING: changes host-wide state" "$work/out"
 expect "help documents the action form" grep -q '#ComputerSystem.Reset' "$work/out"
 
-# ---- failures: nothing on stdout, the reason on stderr ----
-check "wrong password: nothing on stdout" 1 "" env QUARNCTL_PASSWORD=wrong "$quarnctl" dpu list
-expect "wrong password: a reason on stderr" grep -q '^quarnctl: ' "$work/stderr"
-check "connection refused: nothing on stdout" 1 "" q --url https://127.0.0.1:1 dpu state dpu0
-check "-v shows the library's lines" 1 "" q -v get /redfish/v1/NoSuchThing
+# ---- failures: an exit code per kind, nothing on stdout, the reason on stderr ----
+echo wrong-password > "$work/wrong-pw"
+sim POST /_sim/faults '{"method": "GET", "path": "/redfish/v1/Moved", "status": 307,
+  "headers": {"Location": "https://127.0.0.1:1/redfish/v1/Moved"}}' > /dev/null
+while IFS='|' read -r name want reason args; do
+  eval "set -- $args"
+  check "$name: exit $want, nothing on stdout" "$want" "" q "$@"
+  expect "$name: says '$reason'" grep -q "^quarnctl: $reason" "$work/stderr"
+done <<'CASES'
+wrong password|3|authentication refused (HTTP 401)|--password-file "$work/wrong-pw" dpu list
+closed port|4|cannot connect to the BMC: |--url https://127.0.0.1:1 dpu state dpu0
+certificate not the pinned one|5|TLS failure talking to the BMC: |--pin "$fingerprint" get /Systems
+no such resource|7|not found (HTTP 404)|get /redfish/v1/NoSuchThing
+BMC refuses a property|8|BMC error (HTTP 400): .*NoSuchProperty|patch '/Systems[Id=dpu1]' '{"NoSuchProperty": 1}'
+redirect to another origin|1|the BMC redirected the request elsewhere; not followed|get /redfish/v1/Moved
+CASES
+sim DELETE /_sim/faults > /dev/null
+sim GET /_sim/info | python3 -c 'import json, sys; print(json.load(sys.stdin)["certificate_sha256"])' > "$work/fingerprint"
+q --pin "$(cat "$work/fingerprint")" get /redfish/v1/Systems/dpu1 > "$work/out"
+expect "--pin with the BMC's own fingerprint reads" grep -q '"Id": "dpu1"' "$work/out"
+check "--pin needs https" 2 "" q --url http://127.0.0.1:1 --pin "$fingerprint" get /Systems
+check "--pin does not go with init" 2 "" q --pin "$fingerprint" init
+check "-v shows the library's lines" 7 "" q -v get /redfish/v1/NoSuchThing
 expect "-v: the library's line names the 404" grep -q '^zezodovo:.*(404)' "$work/stderr"
 sim POST /_sim/faults '{"method": "GET", "path": "/redfish/v1/Systems", "delay": 30}' > /dev/null
 start=$(date +%s)

@@ -151,7 +151,7 @@ TEST_F(QuarnctlTest, SessionOpenAndClose)
     const size_t start = at + prefix.size();
     const std::string id = result.err.substr(start, result.err.find(' ', start) - start);
     result = quarnctl({"session", "close", id});
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 7) << "not found: " << result.err;
 
     // A session opened by someone else is closed by its id.
     const std::string opened = bmc().control("POST", "/redfish/v1/SessionService/Sessions",
