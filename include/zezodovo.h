@@ -111,6 +111,18 @@ QUARN_EXPORT extern const char *const QuarnStatusStrs[QUARN_STATUS_COUNT];
 /* Message of a status; "Unknown status" past 49. Never NULL, static. */
 QUARN_EXPORT const char *Quarnlib_ReturnStatusToString(QuarnStatus status);
 
+/* ---- Log lines ------------------------------------------------------------ */
+
+/* Receives every line the library logs (the same text syslog gets, e.g.
+ * "zezodovo:Quarnlib_Passthru:42: Failed ..."), as it is logged, in addition
+ * to syslog. It may run on a thread of the library's Redfish client and must
+ * not call back into the library. */
+typedef void (*QuarnLogHandler)(const char *line, void *userData);
+
+/* Installs handler (NULL removes it); userData is handed to every call.
+ * Not for use while other threads call the library. */
+QUARN_EXPORT void Quarnlib_SetLogHandler(QuarnLogHandler handler, void *userData);
+
 /* ---- Enumerations -------------------------------------------------------- */
 
 /* One row of a text enumeration; row i has value i. */
@@ -317,7 +329,8 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool 
 /* Renders a payload and discards the text; writes nothing. */
 QUARN_EXPORT void printPayload(redfishPayload *payload);
 
-/* Pass-through read: pretty JSON of path into an 8192-byte buffer, cut at 8191. */
+/* Pass-through read: pretty JSON of path into an 8192-byte buffer, cut at 8191.
+ * A plain URI ("/redfish/v1/Systems/1") is read as it is, in one GET. */
 QUARN_EXPORT QuarnStatus Quarnlib_Passthru(const char *path, char *resultString);
 
 /* True when the BMC answers a GET of "/Systems" with the current credentials. */

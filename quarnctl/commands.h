@@ -1,9 +1,12 @@
 // quarnctl's command table: each group of subcommands lives in its own file.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "zezodovo.h"
 
 namespace quarnctl {
 
@@ -15,27 +18,50 @@ struct Options {
     std::string token;     // never printed
     bool sessionToken = false;
     std::string dpuVendor;  // --dpu: the tool runs the DPU-side initialisation first
+    bool json = false;      // --json: read commands print one JSON object
+    std::string pin;        // --pin: the certificate's SHA-256, 64 lower-case hex digits
 };
 
 struct Command {
-    const char *name;   // first word(s) after the options, e.g. "get" or "ipmi vendor"
-    const char *usage;  // arguments and one line of help
+    const char *name;  // first word(s) after the options, e.g. "get" or "ipmi vendor"
+    const char *args;  // its arguments, as in a usage line
+    const char *help;  // what it does, one line (more lines indented by the printer)
     int (*run)(const Options &options, const std::vector<std::string> &args);
+    bool readsJson = false;  // a read command: --json applies
 };
 
-// Prints the library status message to stderr and returns the exit status (0 or 1).
-int finish(unsigned status);
+// Prints why the status is a failure on stderr and returns the exit code.
+int finish(QuarnStatus status);
+
+// "usage: quarnctl [options] TEXT" on stderr; returns the usage exit code.
+int usageError(const std::string &text);
+
+// A secret from a file, or from stdin for "-", without its trailing newline.
+bool readSecretFile(const std::string &path, std::string &secret);
 
 // Points vendorSpec at a record built from the options (URL and credentials).
 // False when a record is already in place (init --keep, --dpu): it is kept.
 bool installVendorSpec(const Options &options);
 
-// Runs the command that the words name; usage on stderr and 1 when none does.
+// With --pin, pins the certificate of the BMC at url before any request;
+// the exit code of a refusal, else 0.
+int pinCertificate(const Options &options, const std::string &url);
+
+// Runs the command that the words name; "unknown command" when none does.
 int runCommand(const Options &options, const std::vector<std::string> &words);
 
 // --dpu: prepares the tool's record with the vendor's DPU initialisation, runs
 // the command, and releases the record again.
 int runWithDpuRecord(const Options &options, const std::vector<std::string> &words);
+
+// Who the BMC is: the service root's Vendor, else the manager's or the first
+// system's Manufacturer; vendorId 0 for a generic Redfish service.
+struct BmcIdentity {
+    std::string vendor;
+    std::string oem;
+    uint32_t vendorId = 0;
+};
+QuarnStatus identifyBmc(BmcIdentity &identity);
 
 std::span<const Command> redfishReadCommands();
 std::span<const Command> redfishWriteCommands();

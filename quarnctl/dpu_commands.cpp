@@ -12,121 +12,107 @@
 #include <thread>
 
 #include "commands.h"
+#include "exit_codes.h"
+#include "output.h"
+#include "progress.h"
+#include "task_watch.h"
 #include "zezodovo.h"
 
 namespace quarnctl {
 namespace {
 
-int badUsage(const char *text)
-{
-    std::fprintf(stderr, "usage: quarnctl [options] dpu %s\n", text);
-    return 1;
-}
+int badUsage(const char *text) { return usageError(std::string("dpu ") + text); }
+
+constexpr uint32_t kDellVendorId = 674;
+// How long `dpu shutdown --wait` follows a shutdown, and how often it looks.
+constexpr int kShutdownWaitSeconds = 600;
+constexpr int kShutdownPollSeconds = 2;
 
 // The library picks its DPU behaviour by vendor; learn it from the BMC, as
 // initialisation would.
-struct KnownVendor {
-    const char *name;  // as the service root's "Vendor" spells it
-    uint32_t id;
-};
-constexpr KnownVendor kVendors[] = {{"Dell", 674}, {"HPE", 47196}, {"Lenovo", 19046}, {"Fujitsu", 10368}};
-
 QuarnStatus installDpuVendorSpec(const Options &options)
 {
     if (!installVendorSpec(options)) {
         return 0;  // prepared by init or --dpu, which know the vendor
     }
-    char vendor[64] = {};
-    char oem[64] = {};
-    QuarnStatus status = Quarnlib_RedfishBmcVendorNameGet(vendor);
-    if (status == 0) {
-        status = Quarnlib_RedfishBmcOemNameGet(oem);
-    }
-    if (status != 0) {
+    BmcIdentity identity;
+    if (const QuarnStatus status = identifyBmc(identity); status != 0) {
         return status;
     }
-    for (const KnownVendor &known : kVendors) {
-        if (strcasecmp(vendor, known.name) == 0) {
-            vendorSpec->vendorId = known.id;
-        }
-    }
-    const std::string oemPath = vendorSpec->vendorId == 674 ? "Oem/Dell/DPUConfig" : std::string("Oem/") + oem;
+    vendorSpec->vendorId = identity.vendorId;
+    const std::string oemPath = identity.vendorId == kDellVendorId ? "Oem/Dell/DPUConfig" : "Oem/" + identity.oem;
     vendorSpec->oemPath = strdup(oemPath.c_str());
-    vendorSpec->oemName = strdup(oem);
-    vendorSpec->vendorName = strdup(vendor);
+    vendorSpec->oemName = strdup(identity.oem.c_str());
+    vendorSpec->vendorName = strdup(identity.vendor.c_str());
     return 0;
 }
 
-std::string jsonString(const char *text)
+std::string bounded(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+#define FIELD(d, name) bounded((d).name, sizeof (d).name)
+
+std::vector<Field> dpuFields(const DpuInfo &d)
 {
-    std::string quoted = "\"";
-    for (const char *c = text; *c != '\0'; ++c) {
-        const unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte == '"' || byte == '\\') {
-            quoted += '\\';
-            quoted += *c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += *c;
-        }
+    std::vector<Field> fields;
+    const std::pair<const char *, std::string> texts[] = {
+        {"id", FIELD(d, id)},
+        {"manufacturer", FIELD(d, manufacturer)},
+        {"model", FIELD(d, model)},
+        {"serialNumber", FIELD(d, serialNumber)},
+        {"health", FIELD(d, health)},
+        {"capabilities", FIELD(d, capabilities)},
+        {"osName", FIELD(d, osName)},
+        {"osVersion", FIELD(d, osVersion)},
+        {"osVendor", FIELD(d, osVendor)},
+        {"osStatus", FIELD(d, osStatus)},
+        {"bootStatus", FIELD(d, bootStatus)},
+        {"pciDeviceId", hexId(FIELD(d, pciDeviceId))},
+        {"pciVendorId", hexId(FIELD(d, pciVendorId))},
+        {"pciSubDeviceId", hexId(FIELD(d, pciSubDeviceId))},
+        {"pciSubVendorId", hexId(FIELD(d, pciSubVendorId))},
+        {"sbdf", FIELD(d, sbdf)},
+        {"sku", FIELD(d, sku)},
+        {"uuid", FIELD(d, uuid)},
+        {"fqdd", FIELD(d, fqdd)},
+    };
+    for (const auto &[key, value] : texts) {
+        fields.push_back(textField(key, key, value));
     }
-    return quoted + "\"";
+    fields.push_back(numberField("slot", "slot", d.slot));
+    return fields;
 }
 
-void printJson(const DpuInfoList &list)
+void printList(bool json, const DpuInfoList &list)
 {
-    std::printf("[");
-    for (uint16_t i = 0; i < list.count; ++i) {
-        const DpuInfo &d = list.dpus[i];
-        const std::pair<const char *, const char *> fields[] = {
-            {"id", d.id},
-            {"manufacturer", d.manufacturer},
-            {"model", d.model},
-            {"serialNumber", d.serialNumber},
-            {"health", d.health},
-            {"capabilities", d.capabilities},
-            {"osName", d.osName},
-            {"osVersion", d.osVersion},
-            {"osVendor", d.osVendor},
-            {"osStatus", d.osStatus},
-            {"bootStatus", d.bootStatus},
-            {"pciDeviceId", d.pciDeviceId},
-            {"pciVendorId", d.pciVendorId},
-            {"pciSubDeviceId", d.pciSubDeviceId},
-            {"pciSubVendorId", d.pciSubVendorId},
-            {"sbdf", d.sbdf},
-            {"sku", d.sku},
-            {"uuid", d.uuid},
-            {"fqdd", d.fqdd},
-        };
-        std::printf("%s\n  {", i == 0 ? "" : ",");
-        for (const auto &[name, value] : fields) {
-            std::printf("\"%s\": %s, ", name, jsonString(value).c_str());
+    if (json) {
+        JsonPtr dpus(json_array());
+        for (uint16_t i = 0; i < list.count && i < MAX_DPUS; ++i) {
+            JsonPtr object(json_object());
+            for (const Field &field : dpuFields(list.dpus[i])) {
+                json_object_set(object.get(), field.key.c_str(), field.value.get());
+            }
+            json_array_append(dpus.get(), object.get());
         }
-        std::printf("\"slot\": %u}", static_cast<unsigned>(d.slot));
+        JsonPtr result(json_object());
+        json_object_set(result.get(), "dpus", dpus.get());
+        printJson(result.get());
+        return;
     }
-    std::printf("%s]\n", list.count == 0 ? "" : "\n");
-}
-
-void printTable(const DpuInfoList &list)
-{
-    std::printf("%-20s %-24s %-16s %4s  %-10s %-18s %-16s %s\n", "ID", "MODEL", "SERIAL", "SLOT", "SBDF", "OS",
-                "BOOT", "OS STATUS");
-    for (uint16_t i = 0; i < list.count; ++i) {
+    std::vector<std::vector<std::string>> rows;
+    for (uint16_t i = 0; i < list.count && i < MAX_DPUS; ++i) {
         const DpuInfo &d = list.dpus[i];
-        const std::string os = std::string(d.osName) + (d.osVersion[0] ? " " : "") + d.osVersion;
-        std::printf("%-20.128s %-24.64s %-16.64s %4u  %-10.64s %-18s %-16.64s %.64s\n", d.id, d.model, d.serialNumber,
-                    static_cast<unsigned>(d.slot), d.sbdf, os.c_str(), d.bootStatus, d.osStatus);
+        std::string os = FIELD(d, osName);
+        if (d.osVersion[0] != '\0') {
+            os += " " + FIELD(d, osVersion);
+        }
+        rows.push_back({FIELD(d, id), FIELD(d, model), FIELD(d, serialNumber), std::to_string(d.slot), FIELD(d, sbdf),
+                        os, FIELD(d, bootStatus), FIELD(d, osStatus)});
     }
+    printTable({"ID", "MODEL", "SERIAL", "SLOT", "SBDF", "OS", "BOOT", "OS STATUS"}, rows);
 }
 
 int runList(const Options &options, const std::vector<std::string> &args)
 {
-    const bool json = args.size() == 1 && args[0] == "--json";
-    if (!args.empty() && !json) {
+    if (!args.empty()) {
         return badUsage("list [--json]");
     }
     QuarnStatus status = installDpuVendorSpec(options);
@@ -135,65 +121,92 @@ int runList(const Options &options, const std::vector<std::string> &args)
     if (status == 0) {
         status = Quarnlib_GetDPUsInfo(list.get());
     }
-    // A DPU left out still leaves the others worth showing.
-    if (status == 0 || status == 1) {
-        json ? printJson(*list) : printTable(*list);
+    if (status == 0) {
+        printList(options.json, *list);
     }
     return finish(status);
 }
 
-// Follows a shutdown until the DPU is down, the shutdown failed, or the wait ends.
-int followShutdown(const std::string &id, const char *taskId)
+// Done only when the system itself says it is down: a task may end before
+// the operating system has halted.
+int followShutdown(const std::string &id, const char *taskId, int pollSeconds)
 {
-    constexpr auto kPause = std::chrono::seconds(2);
-    constexpr int kMaxPolls = 300;
-    std::string lastMessage;
-    for (int poll = 0; poll < kMaxPolls; ++poll) {
-        int32_t state = 0;
-        char message[512] = {};
-        const QuarnStatus status = Quarnlib_GetDpuShutdownStatus(id.c_str(), taskId, &state, message);
-        if (status != 0) {
-            return finish(status);
+    Progress progress;
+    bool taskEnded = taskId == nullptr;
+    for (int waited = 0; waited < kShutdownWaitSeconds; waited += pollSeconds) {
+        if (!taskEnded) {
+            int32_t state = QUARN_DPU_SHUTDOWN_UNRECOGNISED;
+            char message[512] = {};
+            const QuarnStatus status = Quarnlib_GetDpuShutdownStatus(id.c_str(), taskId, &state, message);
+            if (status != 0) {
+                progress.done();
+                return finish(status);
+            }
+            const TaskDetails details = readTaskDetails(taskId);
+            progress.show(details.percent,
+                          std::string("task ") + taskId + ": " + (details.latestMessage.empty() ? message : details.latestMessage));
+            if (state == QUARN_DPU_SHUTDOWN_FAILED) {
+                progress.done();
+                std::fprintf(stderr, "quarnctl: shutdown of DPU %s failed: %s\n", id.c_str(), message);
+                return kExitFailure;
+            }
+            taskEnded = state == QUARN_DPU_SHUTDOWN_DONE;
         }
-        if (message != lastMessage) {
-            std::printf("  %s\n", message);
-            std::fflush(stdout);
-            lastMessage = message;
+        if (taskEnded) {
+            const SystemState system = readSystemState(id);
+            progress.show(-1, "system " + id + ": " + (system.read ? system.describe() : "not readable"));
+            if (system.down()) {
+                progress.done();
+                std::printf("DPU %s is shut down\n", id.c_str());
+                return kExitOk;
+            }
         }
-        if (state == QUARN_DPU_SHUTDOWN_DONE) {
-            std::printf("DPU %s is shut down\n", id.c_str());
-            return 0;
-        }
-        if (state == QUARN_DPU_SHUTDOWN_FAILED) {
-            std::fprintf(stderr, "quarnctl: shutdown of DPU %s failed\n", id.c_str());
-            return 1;
-        }
-        std::this_thread::sleep_for(kPause);
+        pause(progress, pollSeconds);
     }
-    std::fprintf(stderr, "quarnctl: DPU %s did not finish shutting down in time\n", id.c_str());
-    return 1;
+    progress.done();
+    std::fprintf(stderr, "quarnctl: DPU %s did not shut down within %d s\n", id.c_str(), kShutdownWaitSeconds);
+    return kExitTimedOut;
 }
 
 int runShutdown(const Options &options, const std::vector<std::string> &args)
 {
-    const bool wait = args.size() == 2 && args[1] == "--wait";
-    if (args.size() != 1 && !wait) {
-        return badUsage("shutdown ID [--wait]");
+    const char *usageText = "shutdown ID [--wait] [--poll SECONDS]";
+    bool wait = false;
+    int pollSeconds = kShutdownPollSeconds;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--wait") {
+            wait = true;
+        } else if (args[i] == "--poll" && i + 1 < args.size()) {
+            pollSeconds = std::atoi(args[++i].c_str());
+        } else {
+            return badUsage(usageText);
+        }
+    }
+    if (args.empty() || pollSeconds < 1) {
+        return badUsage(usageText);
     }
     QuarnStatus status = installDpuVendorSpec(options);
-    char taskId[64] = {};
+    char taskId[QUARN_NAME_SIZE] = {};
     if (status == 0) {
         status = Quarnlib_DpuShutdown(args[0].c_str(), taskId);
     }
-    if (status != 0) {
+    // On the other vendors the library answers 1 with no task id when the BMC
+    // accepted the reset without starting a task: the shutdown is under way.
+    const bool noTask = (status == QUARN_STATUS_FAILED && taskId[0] == '\0') ||
+                        (status == 0 && std::strcmp(taskId, QUARN_INTERNAL_TASK_ID) == 0);
+    if (status != 0 && !noTask) {
         return finish(status);
     }
-    if (std::strcmp(taskId, QUARN_INTERNAL_TASK_ID) == 0) {
-        std::printf("shutdown requested; the BMC runs no task, following boot progress\n");
+    // With --wait this is progress, and the result comes at the end.
+    FILE *out = wait ? stderr : stdout;
+    if (noTask) {
+        std::fprintf(out, "shutdown accepted; the BMC started no task%s\n",
+                     wait ? ", following the system's state" : " (follow with: dpu state ID)");
     } else {
-        std::printf("shutdown requested; task %s\n", taskId);
+        std::fprintf(out, "shutdown requested; task %s\n", taskId);
     }
-    return wait ? followShutdown(args[0], taskId) : 0;
+    std::fflush(out);
+    return wait ? followShutdown(args[0], noTask ? nullptr : taskId, pollSeconds) : kExitOk;
 }
 
 int runRestart(const Options &options, const std::vector<std::string> &args)
@@ -202,7 +215,7 @@ int runRestart(const Options &options, const std::vector<std::string> &args)
         return badUsage("restart ID");
     }
     QuarnStatus status = installDpuVendorSpec(options);
-    char taskId[64] = {};
+    char taskId[QUARN_NAME_SIZE] = {};
     if (status == 0) {
         status = Quarnlib_DpuReboot(args[0].c_str(), taskId);
     }
@@ -212,6 +225,7 @@ int runRestart(const Options &options, const std::vector<std::string> &args)
     return finish(status);
 }
 
+// "Not supported" is an answer, not a failure: the value is then null.
 int runState(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
@@ -223,51 +237,52 @@ int runState(const Options &options, const std::vector<std::string> &args)
     }
     const char *id = args[0].c_str();
     bool secureBoot = false;
-    status = Quarnlib_GetDpuUefiSecBoot(id, &secureBoot);
-    std::printf("secure boot:    %s\n", status == 0 ? (secureBoot ? "enabled" : "disabled")
-                                                     : Quarnlib_ReturnStatusToString(status));
+    const QuarnStatus secureBootStatus = Quarnlib_GetDpuUefiSecBoot(id, &secureBoot);
     LastState last = LastState_Unknown;
     OemLastState oemLast = OemLastState_Unknown;
     const QuarnStatus progress = Quarnlib_GetDpuBootProgress(id, &last, &oemLast);
-    if (progress == 0) {
-        std::printf("last state:     %s\noem last state: %s\n", LastStateEnumToStr(last), OemLastStateEnumToStr(oemLast));
-    } else {
-        std::printf("boot progress:  %s\n", Quarnlib_ReturnStatusToString(progress));
+    for (const QuarnStatus each : {secureBootStatus, progress}) {
+        if (each != 0 && each != 4) {
+            return finish(each);
+        }
     }
-    // "Not supported" is an answer, not a failure.
-    const bool failed = (status != 0 && status != 4) || (progress != 0 && progress != 4);
-    return failed ? 1 : 0;
+    auto valueOrNull = [](bool known, Field field) {
+        if (!known) {
+            field.value = JsonPtr(json_null());
+        }
+        return field;
+    };
+    std::vector<Field> fields;
+    fields.push_back(textField("id", "DPU", id));
+    fields.push_back(valueOrNull(secureBootStatus == 0, flagField("secureBoot", "secure boot", secureBoot)));
+    fields.push_back(valueOrNull(progress == 0, textField("lastState", "last state", LastStateEnumToStr(last))));
+    fields.push_back(
+        valueOrNull(progress == 0, textField("oemLastState", "oem last state", OemLastStateEnumToStr(oemLast))));
+    if (!options.json) {
+        for (Field &field : fields) {
+            if (json_is_null(field.value.get())) {
+                field.value = JsonPtr(json_string("not supported"));
+            }
+        }
+    }
+    printRecord(options.json, fields);
+    return kExitOk;
 }
 
-bool readSecret(const char *path, std::string &secret)
-{
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "quarnctl: cannot read %s\n", path);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    secret = text.str();
-    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) {
-        secret.pop_back();
-    }
-    return true;
-}
-
-// Follows the installation task, showing each change of its state.
+// Follows the installation task: the library's state, the task's percent and latest message.
 int followInstall(const std::string &id, const char *taskId, int pollSeconds)
 {
     // As long as the library itself would wait.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(2);
-    std::string shown;
+    Progress progress;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::seconds(pollSeconds));
+        pause(progress, pollSeconds);
         int32_t taskStatus = -1;
         int32_t taskState = -1;
-        char message[256] = {};
+        char message[QUARN_MESSAGE_SIZE] = {};
         const QuarnStatus status = Quarnlib_GetDpuTaskStatus(id.c_str(), taskId, &taskStatus, &taskState, message);
         if (status != 0) {
+            progress.done();
             return finish(status);
         }
         const char *const states[] = {"Completed", "New",       "Running",    "Pending",  "Killed",   "Cancelled",
@@ -275,32 +290,32 @@ int followInstall(const std::string &id, const char *taskId, int pollSeconds)
         const char *const statuses[] = {"OK", "Critical", "Warning"};
         const char *stateName = taskState >= 0 && taskState < 12 ? states[taskState] : "unknown";
         const char *statusName = taskStatus >= 0 && taskStatus < 3 ? statuses[taskStatus] : "unknown";
-        const std::string line = std::string(stateName) + " (" + statusName + ")" + (message[0] ? ": " : "") + message;
-        if (line != shown) {
-            std::printf("  task %s: %s\n", taskId, line.c_str());
-            std::fflush(stdout);
-            shown = line;
-        }
+        const TaskDetails details = readTaskDetails(taskId);
+        const std::string latest = details.latestMessage.empty() ? message : details.latestMessage;
+        progress.show(details.percent, std::string("task ") + taskId + " " + stateName + " (" + statusName + ")" +
+                                           (latest.empty() ? "" : ": ") + latest);
         if (taskState == TaskState_Completed && taskStatus == TaskStatus_OK) {
+            progress.done();
             std::printf("image installed on DPU %s\n", id.c_str());
-            return 0;
+            return kExitOk;
         }
         const bool ended = taskState == TaskState_Completed || taskState == TaskState_Killed ||
                            taskState == TaskState_Cancelled || taskState == TaskState_Exception ||
                            taskState == TaskState_Interrupted;
         if (ended || taskStatus == TaskStatus_Critical || taskStatus == TaskStatus_Warning) {
+            progress.done();
             return finish(8);
         }
     }
+    progress.done();
     std::fprintf(stderr, "quarnctl: the installation did not end in time\n");
-    return finish(8);
+    return kExitTimedOut;
 }
 
 int runInstall(const Options &options, const std::vector<std::string> &args)
 {
     const char *usageText =
-        "install ID URI [--timeout MIN] [--image-user NAME] [--image-password-file FILE] [--poll SECONDS]\n"
-        "  (the image password may also come from QUARNCTL_IMAGE_PASSWORD)";
+        "install ID URI [--timeout MIN] [--image-user NAME] [--image-password-file FILE] [--poll SECONDS]";
     if (args.size() < 2) {
         return badUsage(usageText);
     }
@@ -318,8 +333,8 @@ int runInstall(const Options &options, const std::vector<std::string> &args)
         } else if (args[i] == "--image-user" && hasValue) {
             imageUser = args[++i];
         } else if (args[i] == "--image-password-file" && hasValue) {
-            if (!readSecret(args[++i].c_str(), imagePassword)) {
-                return 1;
+            if (!readSecretFile(args[++i], imagePassword)) {
+                return kExitUsage;
             }
         } else if (args[i] == "--poll" && hasValue) {
             pollSeconds = std::atoi(args[++i].c_str());
@@ -335,23 +350,27 @@ int runInstall(const Options &options, const std::vector<std::string> &args)
         return finish(status);
     }
     const DpuImageSource source = {nullptr, args[1].c_str(), imageUser.c_str(), imagePassword.c_str(), 0};
-    char taskId[64] = {};
+    char taskId[QUARN_NAME_SIZE] = {};
     status = Quarnlib_InstallDpuImage(args[0].c_str(), &source, static_cast<uint8_t>(timeout), taskId);
     if (status != 0) {
         return finish(status);
     }
-    std::printf("installation started; task %s\n", taskId);
-    std::fflush(stdout);
+    std::fprintf(stderr, "installation started; task %s\n", taskId);
     return followInstall(args[0], taskId, pollSeconds);
 }
 
 const Command kCommands[] = {
-    {"dpu list", "[--json]             the DPUs the BMC knows of", runList},
-    {"dpu shutdown", "ID [--wait]      graceful shutdown; --wait follows it to the end", runShutdown},
-    {"dpu restart", "ID                forced restart", runRestart},
-    {"dpu state", "ID                  secure boot and boot progress", runState},
-    {"dpu install", "ID URI [--timeout MIN] [--image-user NAME] [--image-password-file FILE] [--poll SECONDS]\n"
-                    "                        install an ISO image and follow its task",
+    {"dpu list", "", "the DPUs the BMC knows of", runList, true},
+    {"dpu shutdown", "ID [--wait] [--poll SECONDS]",
+     "graceful shutdown; --wait follows it until the system is down (polls every 2 s,\n"
+     "gives up after 10 min)",
+     runShutdown},
+    {"dpu restart", "ID", "forced restart", runRestart},
+    {"dpu state", "ID", "secure boot and boot progress", runState, true},
+    {"dpu install", "ID URI [--timeout MIN] [--image-user NAME] [--image-password-file FILE] [--poll SECONDS]",
+     "install an ISO image and follow its task (defaults: the BMC gives up after --timeout 45 min,\n"
+     "quarnctl polls every 15 s and waits at most 2 h; the image password may also come\n"
+     "from QUARNCTL_IMAGE_PASSWORD)",
      runInstall},
 };
 

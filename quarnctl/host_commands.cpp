@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "output.h"
 #include "zezodovo.h"
 
 namespace quarnctl {
@@ -21,15 +22,16 @@ constexpr size_t kIpv6Size = 135;
 // The key cache gives back at most this many bytes of a value.
 constexpr uint32_t kValueLimit = 64;
 
-int badUsage(const char *text)
-{
-    std::fprintf(stderr, "usage: quarnctl %s\n", text);
-    return 1;
-}
+int badUsage(const char *text) { return usageError(text); }
 
-int printName(QuarnStatus status, const char *name)
+// One name as a line, or as {"<key>": name} with --json.
+int printName(const Options &options, QuarnStatus status, const char *key, const char *name)
 {
-    if (status == 0) {
+    if (status == 0 && options.json) {
+        std::vector<Field> fields;
+        fields.push_back(textField(key, key, name));
+        printRecord(true, fields);
+    } else if (status == 0) {
         std::printf("%s\n", name);
     }
     return finish(status);
@@ -56,16 +58,16 @@ QuarnStatus tvknic(const std::vector<std::string> &args, char (&name)[kNameSize]
     return status == 0 ? Quarnlib_GetBmcTvkNicName(nic, name) : status;
 }
 
-int runBmcNic(const Options &, const std::vector<std::string> &args)
+int runBmcNic(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("host bmc-nic");
     }
     char nic[kNameSize] = {};
-    return printName(Quarnlib_GetBmcNicName(nic), nic);
+    return printName(options, Quarnlib_GetBmcNicName(nic), "bmcNic", nic);
 }
 
-int runTvknic(const Options &, const std::vector<std::string> &args)
+int runTvknic(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() > 1) {
         return badUsage("host tvknic [UPLINK]");
@@ -76,10 +78,10 @@ int runTvknic(const Options &, const std::vector<std::string> &args)
     if (status == 0) {
         status = Quarnlib_GetBmcTvkNicName(nic, name);
     }
-    return printName(status, name);
+    return printName(options, status, "tvknic", name);
 }
 
-int runPortgroup(const Options &, const std::vector<std::string> &args)
+int runPortgroup(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() > 1) {
         return badUsage("host portgroup [NIC]");
@@ -90,10 +92,10 @@ int runPortgroup(const Options &, const std::vector<std::string> &args)
     if (status == 0) {
         status = Quarnlib_GetBmcPGName(nic, portgroup);
     }
-    return printName(status, portgroup);
+    return printName(options, status, "portgroup", portgroup);
 }
 
-int runIpv6(const Options &, const std::vector<std::string> &args)
+int runIpv6(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() > 1) {
         return badUsage("host ipv6 [TVKNIC]");
@@ -104,10 +106,10 @@ int runIpv6(const Options &, const std::vector<std::string> &args)
     if (status == 0) {
         status = Quarnlib_GetIPv6AddrFromTvknic(name, address);
     }
-    return printName(status, address);
+    return printName(options, status, "ipv6", address);
 }
 
-int runIpv4(const Options &, const std::vector<std::string> &args)
+int runIpv4(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("host ipv4");
@@ -119,25 +121,25 @@ int runIpv4(const Options &, const std::vector<std::string> &args)
         // The kernel's four bytes, in network order.
         inet_ntop(AF_INET, &address, text, sizeof text);
     }
-    return printName(status, text);
+    return printName(options, status, "ipv4", text);
 }
 
-int runSerial(const Options &, const std::vector<std::string> &args)
+int runSerial(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("host serial");
     }
     char serial[kNameSize] = {};
-    return printName(Quarnlib_DpuGetSerialNumber(serial), serial);
+    return printName(options, Quarnlib_DpuGetSerialNumber(serial), "serialNumber", serial);
 }
 
-int runDpuVendor(const Options &, const std::vector<std::string> &args)
+int runDpuVendor(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("host dpu-vendor");
     }
     char vendor[kNameSize] = {};
-    return printName(Quarnlib_DpuVendorNameGetFromBios(vendor), vendor);
+    return printName(options, Quarnlib_DpuVendorNameGetFromBios(vendor), "dpuVendor", vendor);
 }
 
 // ---- key cache ----
@@ -163,7 +165,7 @@ std::string shown(const char *value)
     return text;
 }
 
-int runKeyGet(const Options &, const std::vector<std::string> &args)
+int runKeyGet(const Options &options, const std::vector<std::string> &args)
 {
     const char *usageText = "keycache get KEY [--show-value]";
     const bool showValue = args.size() == 2 && args[1] == "--show-value";
@@ -177,7 +179,15 @@ int runKeyGet(const Options &, const std::vector<std::string> &args)
     if (status != 0) {
         return finish(status);
     }
-    if (showValue) {
+    if (options.json) {
+        std::vector<Field> fields;
+        fields.push_back(textField("key", "key", args[0]));
+        fields.push_back(numberField("length", "length", length));
+        if (showValue) {
+            fields.push_back(textField("value", "value", shown(value.get())));
+        }
+        printRecord(true, fields);
+    } else if (showValue) {
         std::printf("%s\n", shown(value.get()).c_str());
     } else {
         std::printf("%s: %u bytes (add --show-value to print it)\n", args[0].c_str(), length);
@@ -242,16 +252,16 @@ int runKeyRemove(const Options &, const std::vector<std::string> &args)
 }
 
 const Command kCommands[] = {
-    {"host bmc-nic", "                   the physical NIC that links to the BMC", runBmcNic},
-    {"host tvknic", "[UPLINK]            the kernel NIC on that uplink (default: the BMC NIC)", runTvknic},
-    {"host portgroup", "[NIC]            the port group of the kernel NIC on the BMC NIC", runPortgroup},
-    {"host ipv6", "[TVKNIC]              the kernel NIC's DHCP IPv6 address", runIpv6},
-    {"host ipv4", "                      the IPv4 address of the kernel NIC on the BMC NIC", runIpv4},
-    {"host serial", "                    the serial number the platform reports", runSerial},
-    {"host dpu-vendor", "                the server vendor from the BIOS's SKU number", runDpuVendor},
-    {"keycache get", "KEY [--show-value] a key's length; its value only with --show-value", runKeyGet},
-    {"keycache store", "KEY [FILE|-]     store FILE's (or stdin's) bytes, exactly, as the value", runKeyStore},
-    {"keycache remove", "KEY             remove the key", runKeyRemove},
+    {"host bmc-nic", "", "the physical NIC that links to the BMC", runBmcNic, true},
+    {"host tvknic", "[UPLINK]", "the kernel NIC on that uplink (default: the BMC NIC)", runTvknic, true},
+    {"host portgroup", "[NIC]", "the port group of the kernel NIC on the BMC NIC", runPortgroup, true},
+    {"host ipv6", "[TVKNIC]", "the kernel NIC's DHCP IPv6 address", runIpv6, true},
+    {"host ipv4", "", "the IPv4 address of the kernel NIC on the BMC NIC", runIpv4, true},
+    {"host serial", "", "the serial number the platform reports", runSerial, true},
+    {"host dpu-vendor", "", "the server vendor from the BIOS's SKU number", runDpuVendor, true},
+    {"keycache get", "KEY [--show-value]", "a key's length; its value only with --show-value", runKeyGet, true},
+    {"keycache store", "KEY [FILE|-]", "store FILE's (or stdin's) bytes, exactly, as the value", runKeyStore},
+    {"keycache remove", "KEY", "remove the key", runKeyRemove},
 };
 
 }  // namespace

@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "commands.h"
+#include "output.h"
 #include "zezodovo.h"
 
 namespace quarnctl {
 namespace {
 
-int badUsage(const char *text)
-{
-    std::fprintf(stderr, "usage: quarnctl ipmi %s\n", text);
-    return 1;
-}
+int badUsage(const char *text) { return usageError(std::string("ipmi ") + text); }
 
 const char *vendorName(uint32_t id)
 {
@@ -31,22 +28,25 @@ const char *vendorName(uint32_t id)
     }
 }
 
-const char *yesNo(uint8_t flag) { return flag ? "yes" : "no"; }
-
-int runVendor(const Options &, const std::vector<std::string> &args)
+int runVendor(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("vendor");
     }
     uint32_t id = 0;
     const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&id);
-    if (status == 0) {
+    if (status == 0 && options.json) {
+        std::vector<Field> fields;
+        fields.push_back(numberField("vendorId", "vendor id", id));
+        fields.push_back(textField("vendor", "vendor", vendorName(id)));
+        printRecord(true, fields);
+    } else if (status == 0) {
         std::printf("%u (%s)\n", id, vendorName(id));
     }
     return finish(status);
 }
 
-int runVusb(const Options &, const std::vector<std::string> &args)
+int runVusb(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("vusb");
@@ -55,19 +55,19 @@ int runVusb(const Options &, const std::vector<std::string> &args)
     std::memset(&info, 0, sizeof info);
     const QuarnStatus status = Quarnlib_IpmiVUSBInfoGet(&info);
     if (status == 0) {
-        std::printf("enabled:        %s\n"
-                    "BMC address:    %.64s\n"
-                    "IPv4:           %s\n"
-                    "DHCP:           %s\n"
-                    "client address: %.64s\n"
-                    "subnet mask:    %.64s\n",
-                    yesNo(info.enabled), info.bmcServerIp, yesNo(info.isIPv4), yesNo(info.isDHCP), info.clientIp,
-                    info.subnetMask);
+        std::vector<Field> fields;
+        fields.push_back(flagField("enabled", "enabled", info.enabled != 0));
+        fields.push_back(textField("bmcAddress", "BMC address", std::string(info.bmcServerIp, strnlen(info.bmcServerIp, sizeof info.bmcServerIp))));
+        fields.push_back(flagField("ipv4", "IPv4", info.isIPv4 != 0));
+        fields.push_back(flagField("dhcp", "DHCP", info.isDHCP != 0));
+        fields.push_back(textField("clientAddress", "client address", std::string(info.clientIp, strnlen(info.clientIp, sizeof info.clientIp))));
+        fields.push_back(textField("subnetMask", "subnet mask", std::string(info.subnetMask, strnlen(info.subnetMask, sizeof info.subnetMask))));
+        printRecord(options.json, fields);
     }
     return finish(status);
 }
 
-int runBootstrapState(const Options &, const std::vector<std::string> &args)
+int runBootstrapState(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() > 1 || (args.size() == 1 && args[0] != "on" && args[0] != "off")) {
         return badUsage("bootstrap state [on|off]");
@@ -80,7 +80,11 @@ int runBootstrapState(const Options &, const std::vector<std::string> &args)
         enabled = args[0] == "on" ? 1 : 0;
         status = Quarnlib_IpmiBootstrapCredStateSet(enabled);
     }
-    if (status == 0) {
+    if (status == 0 && options.json) {
+        std::vector<Field> fields;
+        fields.push_back(flagField("bootstrapEnabled", "credential bootstrapping", enabled != 0));
+        printRecord(true, fields);
+    } else if (status == 0) {
         std::printf("credential bootstrapping %s\n", enabled ? "enabled" : "disabled");
     }
     return finish(status);
@@ -106,14 +110,24 @@ int runBootstrapAccount(const Options &, const std::vector<std::string> &args)
     return finish(status);
 }
 
-int runCertFingerprint(const Options &, const std::vector<std::string> &args)
+int runCertFingerprint(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("cert-fingerprint");
     }
     uint8_t fingerprint[32] = {};
     const QuarnStatus status = Quarnlib_IpmiCertFpGet(fingerprint);
-    if (status == 0) {
+    if (status == 0 && options.json) {
+        std::string hex;  // as --pin takes it
+        for (const uint8_t byte : fingerprint) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", byte);
+            hex += digits;
+        }
+        std::vector<Field> fields;
+        fields.push_back(textField("sha256", "SHA-256", hex));
+        printRecord(true, fields);
+    } else if (status == 0) {
         std::printf("SHA-256 ");
         for (size_t i = 0; i < sizeof fingerprint; ++i) {
             std::printf(i == 0 ? "%02X" : ":%02X", fingerprint[i]);
@@ -124,12 +138,12 @@ int runCertFingerprint(const Options &, const std::vector<std::string> &args)
 }
 
 const Command kCommands[] = {
-    {"ipmi vendor", "                   the server vendor the BMC reports", runVendor},
-    {"ipmi vusb", "                     the BMC's virtual USB NIC as the host sees it", runVusb},
-    {"ipmi bootstrap state", "[on|off]     read or switch credential bootstrapping", runBootstrapState},
-    {"ipmi bootstrap account", "[--show-password]  a bootstrap account's user name (and password)",
-     runBootstrapAccount},
-    {"ipmi cert-fingerprint", "         SHA-256 fingerprint of the BMC's TLS certificate", runCertFingerprint},
+    {"ipmi vendor", "", "the server vendor the BMC reports", runVendor, true},
+    {"ipmi vusb", "", "the BMC's virtual USB NIC as the host sees it", runVusb, true},
+    {"ipmi bootstrap state", "[on|off]", "read or switch credential bootstrapping", runBootstrapState, true},
+    {"ipmi bootstrap account", "[--show-password]",
+     "WARNING: creates a new account on the BMC; prints its user name (and password)", runBootstrapAccount},
+    {"ipmi cert-fingerprint", "", "SHA-256 fingerprint of the BMC's TLS certificate", runCertFingerprint, true},
 };
 
 }  // namespace

@@ -45,7 +45,8 @@ void printRecord(const char *heading)
 int cleanUp()
 {
     const QuarnStatus status = Quarnlib_Cleanup();
-    std::printf("Quarnlib_Cleanup: %s\n", Quarnlib_ReturnStatusToString(status));
+    std::fprintf(status == 0 ? stdout : stderr, "%sQuarnlib_Cleanup: %s\n", status == 0 ? "" : "quarnctl: ",
+                 Quarnlib_ReturnStatusToString(status));
     return status == 0 ? 0 : 1;
 }
 
@@ -54,13 +55,12 @@ int runInit(const Options &options, const std::vector<std::string> &args)
 {
     const bool keep = !args.empty() && args[0] == "--keep";
     if (!args.empty() && !keep) {
-        std::fprintf(stderr, "usage: quarnctl init [--keep [COMMAND [ARGS]]]\n");
-        return 1;
+        return usageError("init [--keep [COMMAND [ARGS]]]");
     }
     const QuarnStatus status = Quarnlib_Init();
     if (status != 0) {
-        std::printf("Quarnlib_Init: %s\n", Quarnlib_ReturnStatusToString(status));
-        return 1;
+        std::fprintf(stderr, "quarnctl: Quarnlib_Init: %s\n", Quarnlib_ReturnStatusToString(status));
+        return finish(status);
     }
     printRecord("Quarnlib_Init: Success");
     int result = 0;
@@ -124,13 +124,13 @@ int runWithDpuRecord(const Options &options, const std::vector<std::string> &wor
 {
     if (!words.empty() && words[0] == "init") {
         std::fprintf(stderr, "quarnctl: init is the host side; it does not go with --dpu\n");
-        return 1;
+        return usageError("--dpu VENDOR COMMAND [ARGS]");
     }
     const DpuVendor *vendor = findDpuVendor(options.dpuVendor);
     if (vendor == nullptr) {
         std::fprintf(stderr, "quarnctl: unknown DPU vendor %s (Dell, HPE, Lenovo or Fujitsu)\n",
                      options.dpuVendor.c_str());
-        return 1;
+        return usageError("--dpu VENDOR COMMAND [ARGS]");
     }
     std::string url = options.url;
     if (url.empty()) {
@@ -140,6 +140,9 @@ int runWithDpuRecord(const Options &options, const std::vector<std::string> &wor
             return finish(status);
         }
         url = found;
+    }
+    if (const int refused = pinCertificate(options, url); refused != 0) {
+        return refused;
     }
     auto *record = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
     if (record == nullptr || (record->serverUrl = strdup(url.c_str())) == nullptr) {
@@ -164,8 +167,10 @@ int runWithDpuRecord(const Options &options, const std::vector<std::string> &wor
 namespace {
 
 const Command kCommands[] = {
-    {"init", "[--keep [COMMAND [ARGS]]]  host side: Quarnlib_Init, show the BMC found, then Quarnlib_Cleanup;\n"
-             "                        with --keep, the command runs first on the initialised library",
+    {"init", "[--keep [COMMAND [ARGS]]]",
+     "host side: Quarnlib_Init, show the BMC found, then Quarnlib_Cleanup; with --keep,\n"
+     "the command runs first on the initialised library. WARNING: changes host-wide state\n"
+     "(holder count, firewall client, BMC credentials and accounts)",
      runInit},
 };
 

@@ -3,24 +3,20 @@
 #include <cstdlib>
 
 #include "commands.h"
+#include "exit_codes.h"
+#include "output.h"
 #include "zezodovo.h"
 
 namespace quarnctl {
 namespace {
 
-int badUsage(const char *text)
-{
-    std::fprintf(stderr, "usage: quarnctl [options] %s\n", text);
-    return 1;
-}
-
 int runGet(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return badUsage("get PATH");
+        return usageError("get PATH|URI");
     }
     installVendorSpec(options);
-    static char result[8192];
+    static char result[QUARN_PASSTHRU_SIZE];
     const QuarnStatus status = Quarnlib_Passthru(args[0].c_str(), result);
     if (status == 0) {
         std::printf("%s\n", result);
@@ -31,17 +27,19 @@ int runGet(const Options &options, const std::vector<std::string> &args)
 int runVendor(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
-        return badUsage("vendor");
+        return usageError("vendor");
     }
     installVendorSpec(options);
-    char vendor[64] = {};
-    char oem[64] = {};
-    QuarnStatus status = Quarnlib_RedfishBmcVendorNameGet(vendor);
+    BmcIdentity identity;
+    const QuarnStatus status = identifyBmc(identity);
     if (status == 0) {
-        status = Quarnlib_RedfishBmcOemNameGet(oem);
-    }
-    if (status == 0) {
-        std::printf("vendor: %s\noem: %s\n", vendor, oem);
+        printRecord(options.json, [&] {
+            std::vector<Field> fields;
+            fields.push_back(textField("vendor", "vendor", identity.vendor.empty() ? "generic" : identity.vendor));
+            fields.push_back(numberField("vendorId", "vendor id", identity.vendorId));
+            fields.push_back(textField("oem", "oem", identity.oem));
+            return fields;
+        }());
     }
     return finish(status);
 }
@@ -49,20 +47,29 @@ int runVendor(const Options &options, const std::vector<std::string> &args)
 int runCheck(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
-        return badUsage("check");
+        return usageError("check");
     }
     installVendorSpec(options);
     if (Quarnlib_Validate_Redfish_Credentials()) {
-        std::printf("credentials accepted\n");
-        return 0;
+        std::vector<Field> fields;
+        fields.push_back(flagField("credentialsAccepted", "credentials accepted", true));
+        printRecord(options.json, fields);
+        return kExitOk;
     }
-    return finish(12);
+    // The answer is only true or false: the exchange says whether the BMC
+    // refused the credentials, could not be reached, or answered oddly.
+    const Exchange exchange = lastExchange();
+    if (exchange.kind == QUARN_EXCHANGE_NONE || (exchange.kind == QUARN_EXCHANGE_ANSWERED && exchange.httpStatus < 400)) {
+        std::fprintf(stderr, "quarnctl: credentials not confirmed: the BMC refused them or did not answer\n");
+        return kExitFailure;
+    }
+    return finish(QUARN_STATUS_AUTH_FAILED);
 }
 
 const Command kCommands[] = {
-    {"get", "PATH          read a Redfish resource as JSON (e.g. /Systems[0])", runGet},
-    {"vendor", "              the BMC's vendor and OEM names", runVendor},
-    {"check", "               check the credentials against the BMC", runCheck},
+    {"get", "PATH|URI", "read a Redfish resource as JSON (/Systems[0] or /redfish/v1/Systems/1)", runGet, true},
+    {"vendor", "", "the BMC's vendor (generic when it names none), vendor id and OEM name", runVendor, true},
+    {"check", "", "check the credentials against the BMC", runCheck, true},
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "commands.h"
+#include "exit_codes.h"
+#include "output.h"
 #include "zezodovo.h"
 
 namespace quarnctl {
@@ -13,31 +15,17 @@ namespace {
 
 constexpr const char *kSessionsPath = "/SessionService/Sessions";
 
-int badUsage(const char *text)
+// Checked before anything is sent: a body that does not parse never reaches the BMC.
+bool validJson(const std::string &body)
 {
-    std::fprintf(stderr, "usage: quarnctl [options] %s\n", text);
-    return 1;
-}
-
-// A JSON string literal of text: the user name and password must not be able
-// to change the shape of the session request.
-std::string jsonString(const std::string &text)
-{
-    std::string quoted = "\"";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += static_cast<char>(c);
-        }
+    json_error_t error;
+    JsonPtr parsed(json_loads(body.c_str(), 0, &error));
+    if (!parsed) {
+        std::fprintf(stderr, "quarnctl: invalid JSON (line %d, column %d: %s); nothing was sent\n", error.line,
+                     error.column, error.text);
+        return false;
     }
-    quoted += '"';
-    return quoted;
+    return true;
 }
 
 // Secrets leave memory as soon as they are no longer needed.
@@ -50,7 +38,10 @@ void wipe(std::string &secret)
 int runPatch(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 2) {
-        return badUsage("patch PATH JSON");
+        return usageError("patch PATH JSON");
+    }
+    if (!validJson(args[1])) {
+        return kExitInvalidJson;
     }
     installVendorSpec(options);
     const QuarnStatus status = Quarnlib_RedfishPatchAsync(args[0].c_str(), args[1].c_str(), nullptr);
@@ -63,7 +54,10 @@ int runPatch(const Options &options, const std::vector<std::string> &args)
 int runPost(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 2) {
-        return badUsage("post PATH JSON");
+        return usageError("post PATH JSON");
+    }
+    if (!validJson(args[1])) {
+        return kExitInvalidJson;
     }
     installVendorSpec(options);
     char id[64] = {};
@@ -82,7 +76,7 @@ int runPost(const Options &options, const std::vector<std::string> &args)
 int runDelete(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return badUsage("delete PATH");
+        return usageError("delete PATH");
     }
     installVendorSpec(options);
     const QuarnStatus status = Quarnlib_RedfishDeleteAsync(args[0].c_str(), nullptr);
@@ -95,19 +89,20 @@ int runDelete(const Options &options, const std::vector<std::string> &args)
 int runTask(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return badUsage("task ID");
+        return usageError("task ID");
     }
     installVendorSpec(options);
     char taskStatus[64] = {};
     char taskState[64] = {};
-    char message[256] = {};
+    char message[QUARN_MESSAGE_SIZE] = {};
     // The task service first, then the job service of BMCs that keep jobs.
     const QuarnStatus status = Quarnlib_RedfishGetTaskStatusDell(args[0].c_str(), taskStatus, taskState, message);
     if (status == 0) {
-        std::printf("status: %s\nstate: %s\n", taskStatus, taskState);
-        if (message[0] != '\0') {
-            std::printf("message: %s\n", message);
-        }
+        std::vector<Field> fields;
+        fields.push_back(textField("taskStatus", "status", taskStatus));
+        fields.push_back(textField("taskState", "state", taskState));
+        fields.push_back(textField("message", "message", message));
+        printRecord(options.json, fields);
     }
     return finish(status);
 }
@@ -115,14 +110,17 @@ int runTask(const Options &options, const std::vector<std::string> &args)
 int runBootProgress(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return badUsage("boot-progress SYSTEM-ID");
+        return usageError("boot-progress SYSTEM-ID");
     }
     installVendorSpec(options);
     char lastState[64] = {};
     char oemLastState[64] = {};
     const QuarnStatus status = Quarnlib_RedfishGetBootProgress(args[0].c_str(), lastState, oemLastState);
     if (status == 0) {
-        std::printf("last state: %s\noem last state: %s\n", lastState, oemLastState);
+        std::vector<Field> fields;
+        fields.push_back(textField("lastState", "last state", lastState));
+        fields.push_back(textField("oemLastState", "oem last state", oemLastState));
+        printRecord(options.json, fields);
     }
     return finish(status);
 }
@@ -131,17 +129,17 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
 {
     const bool showToken = args.size() == 1 && args[0] == "--show-token";
     if (!args.empty() && !showToken) {
-        return badUsage("session open [--show-token]");
+        return usageError("session open [--show-token]");
     }
     if (options.user.empty() || options.password.empty()) {
         std::fprintf(stderr, "quarnctl: session open needs --user and a password\n");
-        return 1;
+        return kExitUsage;
     }
     installVendorSpec(options);
     // The token sits in the vendor's OEM part of the answer; a vendor
     // initialisation may have named that part already.
     if (vendorSpec->oemPath == nullptr) {
-        char oemPath[256] = {};
+        char oemPath[QUARN_MESSAGE_SIZE] = {};
         const QuarnStatus found = Quarnlib_GetRFOemInvPath(oemPath);
         if (found != 0) {
             return finish(found);
@@ -150,14 +148,16 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
     }
     std::string body = "{\"UserName\":" + jsonString(options.user) + ",\"Password\":" +
                        jsonString(options.password) + "}";
-    char sessionId[64] = {};
-    char token[2048] = {};
+    char sessionId[QUARN_NAME_SIZE] = {};
+    char token[QUARN_TOKEN_SIZE] = {};
     const QuarnStatus status = Quarnlib_RedfishBMCTokenGet(kSessionsPath, body.c_str(), sessionId, token);
     wipe(body);
-    if (sessionId[0] != '\0') {
-        // Also after a failure: the library closes the session it opened, but
-        // should that deletion fail, the session is still open.
+    if (status == 0) {
         std::printf("session: %s\n", sessionId);
+    } else if (sessionId[0] != '\0') {
+        // The library closes a session it gives up on, but should that
+        // deletion fail, the session is still open.
+        std::fprintf(stderr, "quarnctl: session %s may still be open\n", sessionId);
     }
     if (status == 0 && showToken) {
         std::printf("token: %s\n", token);
@@ -169,7 +169,7 @@ int runSessionOpen(const Options &options, const std::vector<std::string> &args)
 int runSessionClose(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return badUsage("session close ID");
+        return usageError("session close ID");
     }
     installVendorSpec(options);
     const QuarnStatus status = Quarnlib_RedfishBmcDeleteFromCollection(kSessionsPath, args[0].c_str());
@@ -182,27 +182,32 @@ int runSessionClose(const Options &options, const std::vector<std::string> &args
 int runAccountsFind(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return badUsage("accounts find USER");
+        return usageError("accounts find USER");
     }
     installVendorSpec(options);
     char accountId[64] = {};
     const QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(args[0].c_str(), accountId);
     if (status == 0) {
-        std::printf("account: %s\n", accountId);
+        std::vector<Field> fields;
+        fields.push_back(textField("accountId", "account", accountId));
+        printRecord(options.json, fields);
     }
     return finish(status);
 }
 
 const Command kCommands[] = {
-    {"patch", "PATH JSON                PATCH a JSON body to a Redfish resource", runPatch},
-    {"post", "PATH JSON                 POST a JSON body (prints the answer's Id, if any)", runPost},
-    {"delete", "PATH                    DELETE a Redfish resource", runDelete},
-    {"task", "ID                        a task's status, state and message (falls back to the job service)", runTask},
-    {"boot-progress", "SYSTEM-ID        a system's BootProgress LastState and OemLastState", runBootProgress},
-    {"session open", "[--show-token]    open a Redfish session as --user; prints its id (token: on request)",
+    {"patch", "PATH JSON", "PATCH a JSON body to a Redfish resource", runPatch},
+    {"post", "PATH JSON",
+     "POST a JSON body (prints the answer's Id, if any); an action by its path,\n"
+     "e.g. post '/Systems[0]/Actions/#ComputerSystem.Reset' '{\"ResetType\":\"On\"}'",
+     runPost},
+    {"delete", "PATH", "DELETE a Redfish resource", runDelete},
+    {"task", "ID", "a task's status, state and message (falls back to the job service)", runTask, true},
+    {"boot-progress", "SYSTEM-ID", "a system's BootProgress LastState and OemLastState", runBootProgress, true},
+    {"session open", "[--show-token]", "open a Redfish session as --user; prints its id (token: on request)",
      runSessionOpen},
-    {"session close", "ID               close a Redfish session", runSessionClose},
-    {"accounts find", "USER             the id of the BMC account with that user name", runAccountsFind},
+    {"session close", "ID", "close a Redfish session", runSessionClose},
+    {"accounts find", "USER", "the id of the BMC account with that user name", runAccountsFind, true},
 };
 
 }  // namespace

@@ -7,11 +7,30 @@
 #include <mutex>
 #include <vector>
 
+#include "zezodovo.h"
+
 namespace quarn::log {
 namespace {
 
 std::mutex sinkMutex;
 Sink testSink;
+QuarnLogHandler handler = nullptr;
+void *handlerData = nullptr;
+
+// The program's handler sees the line whichever sink took it.
+void handOver(const std::string &line)
+{
+    QuarnLogHandler current = nullptr;
+    void *data = nullptr;
+    {
+        std::lock_guard lock(sinkMutex);
+        current = handler;
+        data = handlerData;
+    }
+    if (current != nullptr) {
+        current(line.c_str(), data);
+    }
+}
 
 std::string formatLine(const char *function, int line, const char *format, va_list args)
 {
@@ -36,10 +55,11 @@ void emit(const std::string &message)
         std::lock_guard lock(sinkMutex);
         if (testSink) {
             testSink(message);
-            return;
+        } else {
+            syslog(LOG_ERR, "%s", message.c_str());
         }
     }
-    syslog(LOG_ERR, "%s", message.c_str());
+    handOver(message);
 }
 
 }  // namespace
@@ -75,3 +95,10 @@ void setSinkForTesting(Sink sink)
 }
 
 }  // namespace quarn::log
+
+void Quarnlib_SetLogHandler(QuarnLogHandler handler, void *userData)
+{
+    std::lock_guard lock(quarn::log::sinkMutex);
+    quarn::log::handler = handler;
+    quarn::log::handlerData = userData;
+}

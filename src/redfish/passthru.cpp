@@ -1,12 +1,30 @@
 // Pass-through reads and the credential check.
+#include <cstring>
+
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "redfish/service_init.h"
 #include "zezodovo.h"
 
 namespace {
 constexpr size_t kPassthruBufferSize = 8192;
+constexpr char kPlainUriPrefix[] = "/redfish/";
+
+// A plain URI is read as it is, in one GET; anything else is the path syntax.
+char *payloadText(const char *path)
+{
+    if (std::strncmp(path, kPlainUriPrefix, sizeof kPlainUriPrefix - 1) != 0) {
+        return Quarnlib_RedfishGetPayloadString(path);
+    }
+    quarn::ServicePtr service(Quarnlib_RedfishInitAt(path));
+    if (!service) {
+        return nullptr;
+    }
+    quarn::PayloadPtr payload = quarn::getPayload(service.get(), "/");
+    return payload ? redfish::payloadToString(payload.get(), true) : nullptr;
 }
+}  // namespace
 
 QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
 {
@@ -14,7 +32,7 @@ QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
         QUARN_LOG("Invalid input Command or resultString is NULL");
         return quarn::status::kInvalidInput;
     }
-    quarn::CString text(Quarnlib_RedfishGetPayloadString(path));
+    quarn::CString text(payloadText(path));
     if (!text) {
         QUARN_LOG("Failed to get redfish payload for command:%s ", path);
         return quarn::status::kFailed;

@@ -4,7 +4,9 @@
 #include "redfish/certificate_pins.h"
 #include "zezodovo.h"
 
-redfish::Service *Quarnlib_RedfishInit()
+redfish::Service *Quarnlib_RedfishInit() { return Quarnlib_RedfishInitAt(nullptr); }
+
+redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri)
 {
     const VendorSpec *spec = vendorSpec;
     if (spec == nullptr || spec->serverUrl == nullptr) {
@@ -22,7 +24,7 @@ redfish::Service *Quarnlib_RedfishInit()
         auth.password = spec->password;
         descriptor = &auth;
     }
-    redfish::Service *service = redfish::createServiceEnumerator(spec->serverUrl, nullptr, descriptor, 0);
+    redfish::Service *service = redfish::createServiceEnumerator(spec->serverUrl, rootUri, descriptor, 0);
     const std::string pinned = quarn::certificate_pins::pinnedFor(spec->serverUrl);
     if (service != nullptr && !pinned.empty()) {
         redfish::setServiceCertificateFingerprint(service, pinned.c_str());

@@ -10,6 +10,10 @@
 // password, else none); nullptr when there is no server URL or it is malformed.
 redfish::Service *Quarnlib_RedfishInit();
 
+// The same with another root: a plain URI ("/redfish/v1/Systems/1") then
+// reads with the path "/" in one GET, without resolving anything.
+redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri);
+
 // Synchronous GET of a path through the asynchronous request and its wait.
 // The caller owns the payload; nullptr on any failure (logged).
 redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path);

@@ -23,6 +23,7 @@ TEST_F(QuarnctlIpmi, PrintsWhatTheBmcReports)
         std::string expected;
     } cases[] = {
         {{"ipmi", "vendor"}, "10368 (Fujitsu)\n"},
+        {{"ipmi", "vendor", "--json"}, "{\n  \"vendorId\": 10368,\n  \"vendor\": \"Fujitsu\"\n}\n"},
         {{"ipmi", "vusb"},
          "enabled:        yes\nBMC address:    127.0.0.9\nIPv4:           yes\nDHCP:           yes\n"
          "client address: \nsubnet mask:    \n"},
@@ -32,6 +33,8 @@ TEST_F(QuarnctlIpmi, PrintsWhatTheBmcReports)
         {{"ipmi", "cert-fingerprint"},
          "SHA-256 00:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:"
          "10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F\n"},
+        {{"ipmi", "cert-fingerprint", "--json"},
+         "{\n  \"sha256\": \"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\"\n}\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.words.back());

@@ -14,11 +14,8 @@ if [ -z "${QUARNCTL_TEST_KEYRING:-}" ]; then
   QUARNCTL_TEST_KEYRING=1 exec keyctl session - sh "$0" "$@" 2>&1
 fi
 
-passed=0
-failed=0
 work=$(mktemp -d)
-ZEZODOVO_SOURCE_DIR=$source_dir
-. "$source_dir/scripts/lib/simulator.sh"
+. "$source_dir/tests/quarnctl/lib.sh"
 cleanup() {
   stop_simulator
   rm -rf "$work"
@@ -27,28 +24,6 @@ trap cleanup EXIT
 
 export PATH="$source_dir/platform-standin/bin:$PATH"
 unset KOVSYS_HOST_JSON KOVCLI_SERIAL_NUMBER
-
-# check NAME EXPECTED_STATUS EXPECTED_OUTPUT COMMAND...: stdout must equal the text.
-check() {
-  name=$1 want_status=$2 want=$3
-  shift 3
-  got=$("$@" 2>"$work/stderr")
-  status=$?
-  if [ "$status" -eq "$want_status" ] && [ "$got" = "$want" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name: status $status (want $want_status), output '$got' (want '$want')"
-    sed 's/^/  stderr: /' "$work/stderr"
-  fi
-}
-
-# expect NAME CONDITION...: a plain shell condition.
-expect() {
-  name=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
 
 # ---- host reads from a described host ----
 # A null entry and a NIC without the capability before the BMC's; a tvknic on
@@ -72,6 +47,9 @@ check "host portgroup" 0 "BMC Network" "$quarnctl" host portgroup
 check "host ipv6 (the DHCP address)" 0 fd00:1::2 "$quarnctl" host ipv6
 check "host ipv4" 0 169.254.0.2 "$quarnctl" host ipv4
 check "host serial" 0 SN-HOST-7 "$quarnctl" host serial
+check "host serial --json" 0 '{
+  "serialNumber": "SN-HOST-7"
+}' "$quarnctl" host serial --json
 check "host dpu-vendor (SKU digit 2)" 0 HPE "$quarnctl" host dpu-vendor
 export KOVCLI_SERIAL_NUMBER=Unspecified
 check "host serial, Unspecified" 1 "" "$quarnctl" host serial
@@ -105,26 +83,23 @@ check "store the shared secret" 0 "didov-bmc-cred-key stored" \
 base64 -w0 "$work/secret" > "$work/bmc-password"
 
 for vendor in fujitsu lenovo; do
-  start_simulator "$work" --tree "$vendor" --user SN-DPU-4711 --password-file "$work/bmc-password"
-  # The trees hold more DPUs than a list has room for, so the status is not the point here.
+  serve "$vendor" --user SN-DPU-4711 --password-file "$work/bmc-password"
+  # Fujitsu's tree has a DPU without a chassis link: the list fails, and then prints nothing.
   "$quarnctl" --dpu "$vendor" --url "$url" dpu list --json > "$work/list.out" 2>"$work/stderr"
-  expect "--dpu $vendor lists DPUs" grep -q '"id": "[0-9]' "$work/list.out"
+  if [ "$vendor" = lenovo ]; then
+    expect "--dpu $vendor lists DPUs" grep -q '"id": "[0-9]' "$work/list.out"
+  else
+    expect "--dpu $vendor: a failed list prints nothing" test ! -s "$work/list.out"
+  fi
   expect "--dpu $vendor says what it initialised" grep -q "DPU side for .*vendor id" "$work/stderr"
   expect "--dpu $vendor never shows the secret" sh -c "! grep -qF '$(cat "$work/bmc-password")' '$work/list.out' '$work/stderr'"
 done
 # Lenovo's initialisation opened a session; the tool ends it when done.
-python3 - "$url" > "$work/requests" <<'PY'
-import json, ssl, sys, urllib.request
-context = ssl._create_unverified_context()
-with urllib.request.urlopen(sys.argv[1] + "/_sim/requests", context=context) as answer:
-    for request in json.load(answer):
-        print(request["method"], request["path"], request["status"])
-PY
+requests > "$work/requests"
 expect "--dpu lenovo opened a session" grep -q '^POST .*/SessionService/Sessions 201' "$work/requests"
 expect "--dpu lenovo deleted its session at the end" grep -q '^DELETE .*/SessionService/Sessions/' "$work/requests"
 
-check "--dpu with an unknown vendor" 1 "" "$quarnctl" --dpu acme --url "$url" dpu list
-check "init does not go with --dpu" 1 "" "$quarnctl" --dpu lenovo --url "$url" init
+check "--dpu with an unknown vendor" 2 "" "$quarnctl" --dpu acme --url "$url" dpu list
+check "init does not go with --dpu" 2 "" "$quarnctl" --dpu lenovo --url "$url" init
 
-echo "quarnctl: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests quarnctl

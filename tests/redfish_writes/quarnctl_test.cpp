@@ -19,6 +19,7 @@ namespace {
 struct ProgramResult {
     int exitStatus = -1;
     std::string out;
+    std::string err;
 };
 
 std::string readAll(int fd)
@@ -35,7 +36,8 @@ std::string readAll(int fd)
 class QuarnctlTest : public SimulatorTest {
 protected:
     // Runs quarnctl with the simulator's URL and user; the password comes from
-    // the environment, as the tool expects secrets. Its stderr is discarded.
+    // the environment, as the tool expects secrets. Outputs are small enough
+    // for the pipes to hold while stdout is read first.
     ProgramResult quarnctl(const std::vector<std::string> &words)
     {
         std::vector<std::string> argv = {QUARNCTL_PROGRAM, "--url", bmc().url(), "--user", kUser};
@@ -57,25 +59,30 @@ protected:
 
         ProgramResult result;
         int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
+        int err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe";
             return result;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(err[1]);
         if (spawned != 0) {
             close(out[0]);
+            close(err[0]);
             ADD_FAILURE() << "cannot start " << args[0];
             return result;
         }
         result.out = readAll(out[0]);
+        result.err = readAll(err[0]);
         close(out[0]);
+        close(err[0]);
         int status = 0;
         waitpid(pid, &status, 0);
         result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -93,19 +100,21 @@ TEST_F(QuarnctlTest, CommandsPrintWhatTheBmcReports)
         {{"patch", "/Systems[Id=dpu0]", R"({"AssetTag": "rack-9"})"}, 0, "patched /Systems[Id=dpu0]\n"},
         {{"post", "/AccountService/Accounts", R"({"UserName": "cli", "Password": "Long-enough-42"})"}, 0, "id: 3\n"},
         {{"accounts", "find", "cli"}, 0, "account: 3\n"},
-        {{"accounts", "find", "CLI"}, 1, ""},
+        {{"accounts", "find", "CLI"}, 7, ""},
         {{"delete", "/AccountService/Accounts[Id=3]"}, 0, "deleted /AccountService/Accounts[Id=3]\n"},
-        {{"task", "1"}, 0, "status: OK\nstate: Completed\nmessage: The task with Id '1' has started.\n"},
+        {{"task", "1"}, 0, "status:  OK\nstate:   Completed\nmessage: The task with Id '1' has started.\n"},
         {{"task", "404"}, 1, ""},
-        {{"boot-progress", "dpu0"}, 0, "last state: OSRunning\noem last state: OSServicesReady\n"},
-        {{"session", "close", "9"}, 1, ""},
-        {{"patch", "/Systems[Id=dpu0]"}, 1, ""},
+        {{"boot-progress", "dpu0"}, 0, "last state:     OSRunning\noem last state: OSServicesReady\n"},
+        {{"session", "close", "9"}, 7, ""},
+        {{"patch", "/Systems[Id=dpu0]"}, 2, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.words.front() + " " + c.words.back());
         const auto result = quarnctl(c.words);
-        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
         EXPECT_EQ(result.out, c.out);
+        // A failure says why, on stderr only.
+        EXPECT_EQ(result.err.empty(), c.exitStatus == 0) << result.err;
     }
     EXPECT_NE(bmc().resource("/redfish/v1/Systems/dpu0").find("rack-9"), std::string::npos);
 }
@@ -132,13 +141,17 @@ TEST_F(QuarnctlTest, SessionOpenShowsTheTokenOnlyWhenAsked)
 TEST_F(QuarnctlTest, SessionOpenAndClose)
 {
     // This BMC puts no token in an OEM part: the session opens, the tool says
-    // which one, and the library has closed it again already.
+    // on stderr which one, and the library has closed it again already.
     auto result = quarnctl({"session", "open"});
     EXPECT_EQ(result.exitStatus, 1);
-    ASSERT_EQ(result.out.rfind("session: ", 0), 0u) << result.out;
-    const std::string id = result.out.substr(9, result.out.size() - 10);
+    EXPECT_EQ(result.out, "");
+    const std::string prefix = "quarnctl: session ";
+    const size_t at = result.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    const size_t start = at + prefix.size();
+    const std::string id = result.err.substr(start, result.err.find(' ', start) - start);
     result = quarnctl({"session", "close", id});
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, 7) << "not found: " << result.err;
 
     // A session opened by someone else is closed by its id.
     const std::string opened = bmc().control("POST", "/redfish/v1/SessionService/Sessions",
