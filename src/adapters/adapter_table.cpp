@@ -1,5 +1,6 @@
 // The exported initialisations: the shared flows run on each vendor's profile,
-// and the credential step each kind of credentials names.
+// the credential step each kind of credentials names, and the entry point
+// each vendor's host initialisation is.
 #include "adapters/adapters.h"
 
 namespace quarn::vendor {
@@ -30,6 +31,21 @@ CredentialStep dpuCredentialStep(DpuCredentials kind)
         return lenovoSessionToken;
     case DpuCredentials::FujitsuPlatformAccount:
         return fujitsuPlatformAccount;
+    }
+    return nullptr;
+}
+
+HostInitialisation hostInitialisation(Vendor vendor)
+{
+    switch (vendor) {
+    case Vendor::Dell:
+        return Quarnlib_Init_x86_Dell;
+    case Vendor::Hpe:
+        return Quarnlib_Init_x86_HPE;
+    case Vendor::Lenovo:
+        return Quarnlib_Init_x86_Lenovo;
+    case Vendor::Fujitsu:
+        return Quarnlib_Init_x86_Fujitsu;
     }
     return nullptr;
 }

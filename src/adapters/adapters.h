@@ -20,6 +20,10 @@ using CredentialStep = QuarnStatus (*)(ProvisionalFields &fields);
 CredentialStep hostCredentialStep(HostCredentials kind);
 CredentialStep dpuCredentialStep(DpuCredentials kind);
 
+// The vendor's exported host initialisation, which the lifecycle runs.
+using HostInitialisation = QuarnStatus (*)(void);
+HostInitialisation hostInitialisation(Vendor vendor);
+
 // The shared flows around a profile.
 QuarnStatus initialiseHost(const VendorProfile &profile);
 QuarnStatus initialiseDpu(const VendorProfile &profile);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -24,6 +25,25 @@ constexpr auto kRetryPause = std::chrono::seconds(5);
 
 // Without a known vendor the DPU tries Fujitsu's address.
 const char *fallbackIpv4() { return quarn::fujitsuProfile().dpuFixedIpv4; }
+
+struct Ipv6Readers {
+    QuarnStatus (*readBmcIpv6)(char *ipv6Address);
+    QuarnStatus (*urlFromIpv6)(char *serverUrl, const char *ipv6Address);
+};
+
+// Where the DPU reads its BMC's IPv6 address from; nothing for a fixed address.
+std::optional<Ipv6Readers> ipv6Readers(quarn::DpuBmcAddress address)
+{
+    switch (address) {
+    case quarn::DpuBmcAddress::DellIpv6Link:
+        return Ipv6Readers{Quarnlib_DpuGetBmcIPv6AddrDell, Quarnlib_DpuGetServerUrlFromIPv6Dell};
+    case quarn::DpuBmcAddress::HpeKeyCacheIpv6:
+        return Ipv6Readers{Quarnlib_DpuGetBmcIPv6AddrHpe, Quarnlib_DpuGetServerUrlFromIPv6Hpe};
+    case quarn::DpuBmcAddress::FixedIpv4:
+        break;
+    }
+    return std::nullopt;
+}
 
 bool isIpv4(const char *text)
 {
@@ -65,13 +85,15 @@ QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
 {
     char ipv6Address[kIpv6TextSize] = {};
     const quarn::VendorProfile *vendor = quarn::profileByName(vendorName);
-    if (vendor == nullptr || vendor->dpuFixedIpv4 != nullptr) {
+    const std::optional<Ipv6Readers> readers =
+        vendor != nullptr ? ipv6Readers(vendor->dpuBmcAddress) : std::nullopt;
+    if (!readers) {
         return Quarnlib_DpuGetServerUrlFromIPv4(serverUrl, vendor != nullptr ? vendor->dpuFixedIpv4 : fallbackIpv4());
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QuarnStatus status = vendor->readBmcIpv6(ipv6Address);
+        const QuarnStatus status = readers->readBmcIpv6(ipv6Address);
         if (status == quarn::status::kSuccess) {
-            return vendor->urlFromIpv6(serverUrl, ipv6Address);
+            return readers->urlFromIpv6(serverUrl, ipv6Address);
         }
         QUARN_LOG("Failed to get IPv6 for %.*s: %s. retry count: %d\n", static_cast<int>(vendor->namePrefix.size()),
                   vendor->namePrefix.data(), quarn::status::text(status), attempt);

@@ -15,6 +15,13 @@ namespace quarn {
 enum class HostCredentials { DellBootstrapAccount, HpeTpmRecord, LenovoServiceAccount, FujitsuServiceAccount };
 enum class DpuCredentials { DellOAuthToken, HpeKeyCacheRecord, LenovoSessionToken, FujitsuPlatformAccount };
 
+// Which vendor a row is: the adapters map it to the vendor's exported entry points.
+enum class Vendor { Dell, Hpe, Lenovo, Fujitsu };
+
+// Where the DPU finds its BMC: a fixed IPv4 address, or an IPv6 address read
+// over the DPU's own link (Dell) or from the key cache (HPE).
+enum class DpuBmcAddress { FixedIpv4, DellIpv6Link, HpeKeyCacheIpv6 };
+
 // How the host reads the virtual USB NIC over IPMI.
 enum class VusbCommand { DellOem, HpeFixed, LanConfiguration };
 
@@ -33,23 +40,22 @@ struct DpuRules {
 };
 
 struct VendorProfile {
+    Vendor vendor;
     uint32_t ianaNumber;
     // The start of the vendor's name as the BIOS and the BMC give it ("Dell Inc." is Dell).
     std::string_view namePrefix;
     const char *oemPath;
 
-    // Host side: the exported initialisation, a fixed BMC URL or nullptr to ask
-    // the virtual USB NIC, and what is logged (with the status text) when it yields none.
-    QuarnStatus (*hostInitialisation)(void);
+    // Host side: a fixed BMC URL or nullptr to ask the virtual USB NIC, and
+    // what is logged (with the status text) when it yields none.
     const char *fixedHostUrl;
     const char *noHostUrl;
     HostCredentials hostCredentials;
     DpuCredentials dpuCredentials;
 
-    // DPU side: a fixed BMC address, or the readers of the BMC's IPv6 address.
+    // DPU side: where the BMC's address comes from (dpuFixedIpv4 for FixedIpv4).
+    DpuBmcAddress dpuBmcAddress;
     const char *dpuFixedIpv4;
-    QuarnStatus (*readBmcIpv6)(char *ipv6Address);
-    QuarnStatus (*urlFromIpv6)(char *serverUrl, const char *ipv6Address);
 
     // Accounts: created exempt from the password change interval; made anew
     // rather than given a new password.

@@ -9,6 +9,7 @@
 #include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "adapters/adapters.h"
 #include "core/vendor_profile.h"
 #include "lifecycle/holder_records.h"
 #include "lifecycle/lifecycle.h"
@@ -110,7 +111,8 @@ QuarnStatus Quarnlib_Init_x86(void)
         QUARN_LOG("Unknown vendor ID %d.\n", static_cast<int>(vendorSpec->vendorId));
         return quarn::status::kNotSupported;
     }
-    if (const QuarnStatus status = vendor->hostInitialisation(); status != quarn::status::kSuccess) {
+    const quarn::vendor::HostInitialisation initialiseHost = quarn::vendor::hostInitialisation(vendor->vendor);
+    if (const QuarnStatus status = initialiseHost(); status != quarn::status::kSuccess) {
         QUARN_LOG("vendor-specific initializaiton of QUARN failed");
         return status;
     }
