@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "host/bmc_certificate_pin.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
@@ -68,6 +69,7 @@ void removeFirewallClient()
 // Takes back this holder's counts after a failed first initialisation.
 QuarnStatus undoInit(QuarnStatus status, bool firewallClientAdded)
 {
+    quarn::host::forgetBmcCertificate();
     releaseVendorSpec();
     if (firewallClientAdded) {
         removeFirewallClient();
@@ -212,6 +214,7 @@ QuarnStatus Quarnlib_Cleanup(void)
         status = endSession();
         releaseVendorSpec();
     }
+    quarn::host::forgetBmcCertificate();
     // The last holder on the host takes back what a Dell BMC was allowed. With
     // the count unknown, switching it off could pull the bootstrap account
     // from under a holder that is still alive.

@@ -2,6 +2,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "host/bmc_certificate_pin.h"
 #include "vendor/adapters.h"
 
 namespace quarn::vendor {
@@ -42,10 +43,18 @@ QuarnStatus initialiseHost(const VendorAdapter &adapter)
         QUARN_LOG(adapter.noHostUrl, status::text(status));
         return status;
     }
+    // Pinned before any credential goes to it. A BMC that hands out its
+    // fingerprint only while bootstrapping is on (which the credential step
+    // may switch on) is asked once more afterwards.
+    const bool pinned = host::pinBmcCertificate(url, host::PinAttempt::Early);
     ProvisionalFields fields(*spec);
     fields.set(&VendorSpec::serverUrl, url);
     fields.set(&VendorSpec::oemPath, adapter.oemPath);
-    return runCredentialStep(fields, adapter.hostCredentials);
+    const QuarnStatus status = runCredentialStep(fields, adapter.hostCredentials);
+    if (status == status::kSuccess && !pinned) {
+        host::pinBmcCertificate(url, host::PinAttempt::Final);
+    }
+    return status;
 }
 
 // serverUrl is the caller's; the vendor is known from the row.
