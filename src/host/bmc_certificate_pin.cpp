@@ -30,6 +30,15 @@ std::string hexOf(const std::array<uint8_t, kFingerprintLength> &bytes)
     return hex;
 }
 
+void forgetIfPinnedHere(const char *url)
+{
+    const std::lock_guard<std::mutex> guard(pinnedMutex);
+    if (pinnedUrl == url) {
+        certificate_pins::forget(url);
+        pinnedUrl.clear();
+    }
+}
+
 }  // namespace
 
 bool pinBmcCertificate(const char *url, PinAttempt attempt)
@@ -40,6 +49,7 @@ bool pinBmcCertificate(const char *url, PinAttempt attempt)
     std::array<uint8_t, kFingerprintLength> fingerprint{};
     const QuarnStatus status = Quarnlib_IpmiCertFpGet(fingerprint.data());
     if (status != status::kSuccess) {
+        forgetIfPinnedHere(url);  // the BMC's word now, not an earlier one, decides
         if (attempt == PinAttempt::Final) {
             QUARN_LOG("BMC gave no SHA-256 certificate fingerprint over IPMI (%s): Redfish with %s is not pinned",
                       status::text(status), url);

@@ -1,5 +1,6 @@
 // Opening a Redfish session and reading its token: from the vendor's OEM part,
 // else from the X-Auth-Token header every Redfish service sends.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -85,6 +86,12 @@ void closeSession(quarn::redfish_write::Target &target, const char *sessionsPath
     }
 }
 
+// The header's copy of the token is a secret like the caller's.
+struct HeaderTokenWipe {
+    std::string &token;
+    ~HeaderTokenWipe() { explicit_bzero(token.data(), token.size()); }
+};
+
 }  // namespace
 
 QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
@@ -92,6 +99,7 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
 {
     quarn::redfish_write::Target target;
     redfish::WriteOutcome outcome;
+    const HeaderTokenWipe wipe{outcome.authToken};
     quarn::redfish_write::Completion posted =
         quarn::redfish_write::sendKeepingHeaders(sessionsPath, jsonBody, target, outcome);
     if (posted.status != quarn::status::kSuccess) {
