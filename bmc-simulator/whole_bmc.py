@@ -5,7 +5,8 @@ shared accounts: a bootstrap account handed out over IPMI logs in over Redfish.
     python3 whole_bmc.py --socket PATH --log PATH [bmcsim options...]
 
 The IPMI side serves the fake device's socket with the responder's line
-protocol, started as a Dell BMC ("RESET <script>" sets vendor and state), plus:
+protocol, started as a Dell BMC ("RESET <script>" sets vendor and state) that
+names the Redfish side's certificate fingerprint unless a script says otherwise, plus:
     REFUSE <user> <count>   the next <count> logins of <user> are refused
                             (the account stays as it is)
 Prints bmcsim's "LISTENING <url>" once both sides serve.
@@ -27,11 +28,12 @@ class SharedAccountsResponder(ipmi_responder.IpmiResponder):
     """The responder whose every BMC, also after a reset, adds its bootstrap
     accounts to the Redfish side."""
 
-    def __init__(self, state, socket_path, log_path):
+    def __init__(self, state, socket_path, log_path, fingerprint):
         self.state = state
         self.refusals = {}
         self.refusals_lock = threading.Lock()
-        super().__init__(self.attached(ipmi_responder.Bmc("dell")), socket_path, log_path)
+        bmc = ipmi_responder.Bmc("dell", fingerprint=fingerprint)
+        super().__init__(self.attached(bmc), socket_path, log_path)
         self.refuse_logins()
 
     def attached(self, bmc):
@@ -76,7 +78,9 @@ def main(argv):
     responders = []
 
     def start_ipmi(state, server):
-        responders.append(SharedAccountsResponder(state, args.socket, args.log).start())
+        # Over IPMI the BMC names the certificate its Redfish side presents.
+        fingerprint = bytes.fromhex(server.info["certificate_sha256"])
+        responders.append(SharedAccountsResponder(state, args.socket, args.log, fingerprint).start())
 
     try:
         return bmcsim.main(simulator_args, on_started=start_ipmi)

@@ -406,7 +406,8 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *pro
 /* PATCH a JSON body; with taskId, the answer's "Id" goes there (20 when a body has none). */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishPatchAsync(const char *path, const char *jsonBody, char *taskId);
 
-/* POST a JSON body. 0 for any 2xx answer; with taskId, the answer's "Id" if it has one. */
+/* POST a JSON body. 0 for any 2xx answer; with taskId, the answer's "Id" if it has one.
+ * A 202 whose task monitor cannot be read still counts: the 202's own body, if any, gives the Id. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId);
 
 /* POST a JSON body and wait. With response non-NULL and an answer with a body,
@@ -457,10 +458,12 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, co
 
 /* ---- BMC service queries --------------------------------------------------------- */
 
-/* Opens a Redfish session: POSTs the body to the sessions path, its "Id" into a
- * 64-byte buffer, the token from the OEM part at vendorSpec->oemPath ("TokenID",
- * cut to 2047 bytes) into a 2048-byte buffer, zeroed first. The token is a
- * secret: the caller wipes it after use. 1: no body, id or OEM part; 19: no token. */
+/* Opens a Redfish session: POSTs the body to the sessions path, its "Id" (else
+ * the last segment of its Location) into a 64-byte buffer, the token from the
+ * OEM part at vendorSpec->oemPath ("TokenID"), else from the X-Auth-Token
+ * header, cut to 2047 bytes, into a 2048-byte buffer, zeroed first. The token
+ * is a secret: the caller wipes it after use. A session opened but not usable
+ * is deleted again. 1: no body, id, OEM part or header; 19: no token. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody,
                                                      char *sessionId, char *token);
 
@@ -818,7 +821,9 @@ QUARN_EXPORT QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours)
 
 /* Raises the host's holder count; the first call in a process also registers
  * the firewall client, allocates vendorSpec and initialises it for this
- * server's vendor. On failure everything it did is undone. */
+ * server's vendor, pinning the BMC's certificate to the fingerprint the BMC
+ * gives over IPMI (the last Quarnlib_Cleanup of the process forgets it).
+ * On failure everything it did is undone. */
 QUARN_EXPORT QuarnStatus Quarnlib_Init(void);
 
 /* Lowers the host's holder count; the call matching the process's first

@@ -3,6 +3,7 @@
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "adapters/adapters.h"
+#include "host/bmc_certificate_pin.h"
 
 namespace quarn::vendor {
 namespace {
@@ -42,10 +43,18 @@ QuarnStatus initialiseHost(const VendorProfile &profile)
         QUARN_LOG(profile.noHostUrl, status::text(status));
         return status;
     }
+    // Pinned before any credential goes to it. A BMC that hands out its
+    // fingerprint only while bootstrapping is on (which the credential step
+    // may switch on) is asked once more afterwards.
+    const bool pinned = host::pinBmcCertificate(url, host::PinAttempt::Early);
     ProvisionalFields fields(*spec);
     fields.set(&VendorSpec::serverUrl, url);
     fields.set(&VendorSpec::oemPath, profile.oemPath);
-    return runCredentialStep(fields, hostCredentialStep(profile.hostCredentials));
+    const QuarnStatus status = runCredentialStep(fields, hostCredentialStep(profile.hostCredentials));
+    if (status == status::kSuccess && !pinned) {
+        host::pinBmcCertificate(url, host::PinAttempt::Final);
+    }
+    return status;
 }
 
 // serverUrl is the caller's; the vendor is known from the profile.

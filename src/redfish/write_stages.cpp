@@ -1,5 +1,6 @@
 #include "redfish/write_stages.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/log.h"
@@ -110,6 +111,30 @@ Completion send(const Method &method, const char *path, const char *jsonBody)
     }
     completion.status = status::kSuccess;
     completion.response = std::move(answer.response);
+    return completion;
+}
+
+Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &target,
+                              redfish::WriteOutcome &outcome)
+{
+    Completion completion;
+    completion.status = kPost.sendFailed;
+    if (!openTarget(kPost, path, target)) {
+        return completion;
+    }
+    if (!PayloadPtr(redfish::createRedfishPayloadFromString(jsonBody, target.service.get()))) {
+        QUARN_LOG("%s: Failed to create jsonPayload", kPost.name);
+        return completion;
+    }
+    completion.response.reset(redfish::postContentToPayload(target.resource.get(), jsonBody, std::strlen(jsonBody),
+                                                            nullptr, &outcome));
+    if (!outcome.success) {
+        QUARN_LOG("%s: Async CB return failure. Target:%s \n", kPost.name, path);
+        completion.status = kPost.error;
+        completion.response.reset();
+        return completion;
+    }
+    completion.status = status::kSuccess;
     return completion;
 }
 

@@ -54,6 +54,12 @@ struct Completion {
 // The whole waiting write on path; logs each failed stage.
 Completion send(const Method &method, const char *path, const char *jsonBody);
 
+// The same stages for a POST whose answer's headers matter (X-Auth-Token,
+// Location): run synchronously, the headers land in outcome. The target's
+// service stays open in target for follow-up requests such as a clean-up.
+Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &target,
+                              redfish::WriteOutcome &outcome);
+
 // A waiting write whose answer may name a task: its "Id" goes into a 64-byte
 // taskId buffer when a body came. A body without "Id" is the method's error.
 QuarnStatus sendForTaskId(const Method &method, const char *path, const char *jsonBody, char *taskId);

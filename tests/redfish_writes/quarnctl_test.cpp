@@ -140,18 +140,16 @@ TEST_F(QuarnctlTest, SessionOpenShowsTheTokenOnlyWhenAsked)
 
 TEST_F(QuarnctlTest, SessionOpenAndClose)
 {
-    // This BMC puts no token in an OEM part: the session opens, the tool says
-    // on stderr which one, and the library has closed it again already.
+    // This BMC puts no token in an OEM part: its X-Auth-Token header gives it,
+    // and the session stays open until it is closed.
     auto result = quarnctl({"session", "open"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.out, "");
-    const std::string prefix = "quarnctl: session ";
-    const size_t at = result.err.find(prefix);
-    ASSERT_NE(at, std::string::npos) << result.err;
-    const size_t start = at + prefix.size();
-    const std::string id = result.err.substr(start, result.err.find(' ', start) - start);
+    EXPECT_EQ(result.exitStatus, 0);
+    ASSERT_EQ(result.out.rfind("session: ", 0), 0u) << result.out;
+    const std::string id = result.out.substr(9, result.out.size() - 10);
     result = quarnctl({"session", "close", id});
-    EXPECT_EQ(result.exitStatus, 7) << "not found: " << result.err;
+    EXPECT_EQ(result.exitStatus, 0);
+    result = quarnctl({"session", "close", id});
+    EXPECT_EQ(result.exitStatus, 7) << "not found: " << result.err;  // already gone
 
     // A session opened by someone else is closed by its id.
     const std::string opened = bmc().control("POST", "/redfish/v1/SessionService/Sessions",

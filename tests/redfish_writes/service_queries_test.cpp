@@ -88,9 +88,10 @@ TEST_F(SimulatorTest, RefusedSessionPassesThePostStatus)
     EXPECT_TRUE(log_.contains("Failed to post token extract. Error: "));
 }
 
-// This BMC keeps its token in the header only: each session opens, then the
-// OEM token is missing and the session is closed again.
-TEST_F(SimulatorTest, SessionWithoutAnOemTokenIsNotLeftOpen)
+// This BMC keeps its token in the header only: the header gives it. A session
+// that still yields no token is closed again, found by its Location when its
+// body names no Id.
+TEST_F(SimulatorTest, SessionTokenFromTheHeaderAndNoSessionLeftOpen)
 {
     testing_support::ScopedVendorSpec::set(spec().oemPath, "Oem/Lenovo");
     const auto openSessions = [&] {
@@ -100,14 +101,37 @@ TEST_F(SimulatorTest, SessionWithoutAnOemTokenIsNotLeftOpen)
         return open;
     };
     ASSERT_EQ(openSessions(), 0u);
-    for (int call = 0; call < 3; ++call) {
-        char sessionId[64] = {};
-        char token[2048] = {};
-        EXPECT_EQ(Quarnlib_RedfishBMCTokenGet("/SessionService/Sessions", sessionBody().c_str(), sessionId, token), 1u);
-        EXPECT_STRNE(sessionId, "");
+    char sessionId[64] = {};
+    char token[2048] = {};
+    ASSERT_EQ(Quarnlib_RedfishBMCTokenGet("/SessionService/Sessions", sessionBody().c_str(), sessionId, token), 0u)
+        << log_.joined();
+    ASSERT_STRNE(sessionId, "");
+    ASSERT_STRNE(token, "");
+    EXPECT_EQ(openSessions(), 1u);
+    {
+        // The token opens the BMC on its own.
+        testing_support::ScopedVendorSpec::set(spec().userName, nullptr);
+        testing_support::ScopedVendorSpec::set(spec().password, nullptr);
+        testing_support::ScopedVendorSpec::set(spec().token, token);
+        spec().tokenType = 2;
+        EXPECT_TRUE(Quarnlib_Validate_Redfish_Credentials());
+        testing_support::ScopedVendorSpec::set(spec().token, nullptr);
+        testing_support::ScopedVendorSpec::set(spec().userName, kUser);
+        testing_support::ScopedVendorSpec::set(spec().password, kPassword);
+        spec().tokenType = 0;
     }
+
+    // The same session answered without Id and without any token.
+    const std::string open = std::string(kSessionsUri) + "/" + sessionId;
+    bmc().addFault(std::string(R"({"method": "POST", "path": ")") + kSessionsUri +
+                   R"(", "status": 201, "body": {"Name": "User Session"}, "headers": {"Location": ")" + open +
+                   R"("}, "times": 1})");
+    char secondId[64] = {};
+    EXPECT_EQ(Quarnlib_RedfishBMCTokenGet("/SessionService/Sessions", sessionBody().c_str(), secondId, token), 1u);
+    EXPECT_STREQ(secondId, sessionId);
+    EXPECT_TRUE(log_.contains("POST: Failed to get Token OEM Payload")) << log_.joined();
+    EXPECT_EQ(count("DELETE", open), 1);
     EXPECT_EQ(openSessions(), 0u);
-    EXPECT_EQ(count("DELETE"), 3);
 }
 
 TEST_F(SimulatorTest, PasswordLimits)

@@ -304,6 +304,51 @@ TEST_F(SimulatorTest, AcceptedAnswerIsFollowedToTheTask)
     }
 }
 
+// The BMC accepted the action: a task monitor that cannot be read, or that
+// lies at another origin, does not turn that into a failure a caller would
+// retry. The 202's own body gives the task id when it had one.
+TEST_F(SimulatorTest, AcceptedActionStandsWhenItsMonitorCannotBeRead)
+{
+    testing_support::FastClock fast(0.01);
+    const std::string located = R"("status": 202, "headers": {"Location": "/redfish/v1/TaskService/Tasks/1"})";
+    const std::string withBody = R"("status": 202, "body": {"Id": "JID_9"}, "headers": {"Location": "/redfish/v1/TaskService/Tasks/1"})";
+    struct Case {
+        const char *name;
+        std::string answer;
+        const char *monitorFault;  // nullptr: the monitor is not asked at all
+        const char *taskId;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"MissingMonitor", located, R"("status": 404)", "", "could not be read (status 404)"},
+        {"FailingMonitor", withBody, R"("status": 500)", "JID_9", "could not be read (status 500)"},
+        {"DroppedMonitor", withBody, R"("drop": true)", "JID_9", "the request stands accepted"},
+        {"SlowMonitor", located, R"("delay": 70)", "", "the request stands accepted"},
+        {"ForeignMonitor",
+         R"("status": 202, "body": {"Id": "JID_9"}, "headers": {"Location": "https://127.0.0.1:1/redfish/v1/TaskService/Tasks/1"})",
+         nullptr, "JID_9", "at https://127.0.0.1:1/redfish/v1/TaskService/Tasks/1 refused: not the BMC's origin"},
+    };
+    for (const Case &c : cases) {
+        bmc().clearFaults();
+        bmc().clearRequests();
+        log_.clear();
+        bmc().addFault(faultOn("POST", kResetUri, c.answer + R"(, "times": 1)"));
+        if (c.monitorFault != nullptr) {
+            bmc().addFault(faultOn("GET", kTaskUri, c.monitorFault));
+        }
+        char taskId[64];
+        std::memset(taskId, 'x', sizeof taskId);
+        taskId[63] = '\0';
+        EXPECT_EQ(Quarnlib_RedfishPostAsyncTaskIdGet(kReset, kResetBody, taskId), 0u) << c.name << log_.joined();
+        if (c.taskId[0] != '\0') {
+            EXPECT_STREQ(taskId, c.taskId) << c.name;
+        }
+        EXPECT_TRUE(log_.contains(c.logged)) << c.name << log_.joined();
+        // curl sends a request again once when a reused connection drops it.
+        EXPECT_EQ(count("GET", kTaskUri) > 0, c.monitorFault != nullptr) << c.name;
+    }
+}
+
 TEST_F(SimulatorTest, ActionThatStartsATaskGivesItsId)
 {
     bmc().configure(R"({"action_answer": 202})");

@@ -36,6 +36,7 @@ constexpr char kDellStateOn[] = "30 d0 00 43 03 00 00 00 03 00 01";
 constexpr char kDellStateOff[] = "30 d0 00 43 03 00 00 00 03 00 00";
 constexpr char kFujitsuStateOn[] = "2e e0 80 28 00 02 00 2a 18 01 01";
 constexpr char kAccountRequest[] = "2c 02 52 a5";
+constexpr char kFingerprintRequest[] = "2c 01 52 01";
 
 std::string text(const char *value) { return value != nullptr ? value : "(null)"; }
 
@@ -203,7 +204,10 @@ TEST_F(HostInitialisation, HpeUsesTheTpmRecordAtItsFixedAddressWithoutIpmi)
         log.clear();
 
         EXPECT_EQ(Quarnlib_Init_x86_HPE(), c.status) << log.joined();
-        EXPECT_TRUE(bmc->ipmiRequests().empty());
+        // Over IPMI only the certificate fingerprint is asked for, to pin the BMC.
+        for (const std::string &request : bmc->ipmiRequests()) {
+            EXPECT_EQ(request, kFingerprintRequest);
+        }
         if (c.status == 0) {
             EXPECT_EQ(text(spec->serverUrl), "https://16.1.15.1");
             EXPECT_EQ(text(spec->oemPath), "Oem/Hpe");

@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "core/log.h"
@@ -138,11 +139,18 @@ long remainingMs(Deadline deadline)
     return std::max<long>(static_cast<long>(left.count()), 1);
 }
 
+std::atomic<AnswerSourceForTesting> answerSource{nullptr};
+
 }  // namespace
+
+void setAnswerSourceForTesting(AnswerSourceForTesting source) { answerSource.store(source); }
 
 HttpAnswer performRequest(const Service &service, const std::string &method, const std::string &url,
                           const std::string *jsonBody, Deadline deadline)
 {
+    if (const AnswerSourceForTesting source = answerSource.load(); source != nullptr) {
+        return source(method, url, jsonBody);
+    }
     HttpAnswer answer;
     EasyHandle easy;
     CURL *handle = easy.get();

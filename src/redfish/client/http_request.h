@@ -24,6 +24,12 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // Credentials go only to the service's own origin. A pinned service checks
 // the server's certificate on a fresh connection.
+// Test seam: while set, every request is answered by this function instead
+// of the network (the fuzz targets serve status, headers and body this way).
+using AnswerSourceForTesting = HttpAnswer (*)(const std::string &method, const std::string &url,
+                                              const std::string *jsonBody);
+void setAnswerSourceForTesting(AnswerSourceForTesting source);
+
 HttpAnswer performRequest(const Service &service, const std::string &method, const std::string &url,
                           const std::string *jsonBody, Deadline deadline);
 

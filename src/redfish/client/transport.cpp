@@ -166,9 +166,23 @@ Outcome exchange(Service &service, const char *method, const std::string &uri, c
     if (next.empty()) {
         return outcome;
     }
+    if (!sameOrigin(service.baseUrl(), next)) {
+        // Not even a credential-less GET goes elsewhere; the answer itself stands.
+        QUARN_LOG("Follow-up of %s %s at %s refused: not the BMC's origin; the request stands as answered",
+                  method, url.c_str(), next.c_str());
+        return outcome;
+    }
     HttpAnswer followed = performFollowing(service, "GET", next, nullptr, deadline);
     Outcome result = outcomeOf(service, followed);
     record(followed, result);
+    if (followAccepted && !result.success) {
+        // The BMC took the request; an unreadable monitor must not make a
+        // caller send it again.
+        QUARN_LOG("Task monitor %s of the accepted %s %s could not be read (status %u); the request stands accepted",
+                  next.c_str(), method, url.c_str(), static_cast<unsigned>(result.status));
+        record(answer, outcome);
+        return outcome;
+    }
     result.authToken = std::move(outcome.authToken);
     result.location = std::move(outcome.location);
     return result;

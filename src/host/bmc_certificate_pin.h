@@ -1,0 +1,17 @@
+// The host trusts only its own BMC: the certificate fingerprint the BMC gives
+// over IPMI pins every Redfish exchange of the process with it.
+#pragma once
+
+namespace quarn::host {
+
+enum class PinAttempt { Final, Early };
+
+// Asks the BMC over IPMI for its certificate's SHA-256 fingerprint and pins
+// url's origin to it. true when pinned. A BMC that gives none leaves the
+// origin unpinned; only a Final attempt logs that, once.
+bool pinBmcCertificate(const char *url, PinAttempt attempt);
+
+// Forgets the pin this process set, if any.
+void forgetBmcCertificate();
+
+}  // namespace quarn::host
