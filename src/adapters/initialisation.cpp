@@ -3,7 +3,7 @@
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "adapters/adapters.h"
-#include "host/bmc_certificate_pin.h"
+#include "adapters/bmc_certificate_pin.h"
 
 namespace quarn::vendor {
 namespace {
@@ -46,13 +46,13 @@ QuarnStatus initialiseHost(const VendorProfile &profile)
     // Pinned before any credential goes to it. A BMC that hands out its
     // fingerprint only while bootstrapping is on (which the credential step
     // may switch on) is asked once more afterwards.
-    const bool pinned = host::pinBmcCertificate(url, host::PinAttempt::Early);
+    const bool pinned = pinBmcCertificate(url, PinAttempt::Early);
     ProvisionalFields fields(*spec);
     fields.set(&VendorSpec::serverUrl, url);
     fields.set(&VendorSpec::oemPath, profile.oemPath);
     const QuarnStatus status = runCredentialStep(fields, hostCredentialStep(profile.hostCredentials));
     if (status == status::kSuccess && !pinned) {
-        host::pinBmcCertificate(url, host::PinAttempt::Final);
+        pinBmcCertificate(url, PinAttempt::Final);
     }
     return status;
 }

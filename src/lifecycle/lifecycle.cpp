@@ -14,7 +14,7 @@
 #include "lifecycle/holder_records.h"
 #include "lifecycle/lifecycle.h"
 #include "redfish/exchange_detail.h"
-#include "host/bmc_certificate_pin.h"
+#include "adapters/bmc_certificate_pin.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
@@ -55,7 +55,7 @@ void removeFirewallClient()
 // Takes back this holder's counts after a failed first initialisation.
 QuarnStatus undoInit(QuarnStatus status, bool firewallClientAdded)
 {
-    quarn::host::forgetBmcCertificate();
+    quarn::vendor::forgetBmcCertificate();
     releaseVendorSpec();
     if (firewallClientAdded) {
         removeFirewallClient();
@@ -201,7 +201,7 @@ QuarnStatus Quarnlib_Cleanup(void)
         status = endSession();
         releaseVendorSpec();
     }
-    quarn::host::forgetBmcCertificate();
+    quarn::vendor::forgetBmcCertificate();
     // The last holder on the host takes back what a Dell BMC was allowed. With
     // the count unknown, switching it off could pull the bootstrap account
     // from under a holder that is still alive.

@@ -2,7 +2,7 @@
 // over IPMI pins every Redfish exchange of the process with it.
 #pragma once
 
-namespace quarn::host {
+namespace quarn::vendor {
 
 enum class PinAttempt { Final, Early };
 
@@ -14,4 +14,4 @@ bool pinBmcCertificate(const char *url, PinAttempt attempt);
 // Forgets the pin this process set, if any.
 void forgetBmcCertificate();
 
-}  // namespace quarn::host
+}  // namespace quarn::vendor

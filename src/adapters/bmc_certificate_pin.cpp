@@ -1,4 +1,4 @@
-#include "host/bmc_certificate_pin.h"
+#include "adapters/bmc_certificate_pin.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "redfish/certificate_pins.h"
 #include "zezodovo.h"
 
-namespace quarn::host {
+namespace quarn::vendor {
 namespace {
 
 constexpr size_t kFingerprintLength = 32;
@@ -74,4 +74,4 @@ void forgetBmcCertificate()
     }
 }
 
-}  // namespace quarn::host
+}  // namespace quarn::vendor
