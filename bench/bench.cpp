@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Side-by-side benchmark: the library against a bare keep-alive libcurl client
 // that makes only the requests the same answer needs (the library's requests
 // for a call, without the service-root read), in one process, interleaved.

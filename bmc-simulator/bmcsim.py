@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """BMC simulator: serves a Redfish tree over HTTPS for tests, demos and development.
 
     python3 bmcsim.py --tree TREE [--host 127.0.0.1] [--port 0] [--user U]

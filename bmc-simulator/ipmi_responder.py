@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The BMC behind the fake IPMI device (fake-ipmi/): answers the requests that
 the preloaded fake forwards over a Unix socket.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """One simulated BMC speaking Redfish (bmcsim) and IPMI (ipmi_responder) with
 shared accounts: a bootstrap account handed out over IPMI logs in over Redfish.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Debian packages, one per install component:
 #   libzezodovo0             the shared library
 #   libzezodovo-dev          header, link name, pkg-config and CMake package files

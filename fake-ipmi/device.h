@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One open fake "/dev/ipmi0": what the kernel driver keeps per descriptor.
 // The descriptor handed to the client is the read end of a pipe that holds
 // one byte per queued message, so poll, select and epoll report readiness

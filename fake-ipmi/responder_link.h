@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The connection of one fake device to the responder process that plays the BMC.
 // Line protocol over a Unix stream socket, hex bytes in lower case:
 //   OPEN                        -> OK | ERR <errno>

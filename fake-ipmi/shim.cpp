@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Preloaded into a client (LD_PRELOAD), this object stands in for the kernel's
 // IPMI driver at the system-call boundary: opening "/dev/ipmi0" while
 // FAKE_IPMI_SOCKET names a responder socket yields a fake device, and the

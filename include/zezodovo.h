@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * zezodovo: talk to the server's BMC (Redfish and IPMI) from a hypervisor
  * host or from a DPU in that server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Who the BMC is, for any Redfish service: ServiceRoot.Vendor is optional.
 #include <strings.h>
 

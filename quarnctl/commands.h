@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quarnctl's command table: each group of subcommands lives in its own file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPUs behind the BMC: inventory, power, boot state and image installation.
 #include <strings.h>
 

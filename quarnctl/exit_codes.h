@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quarnctl's exit codes and how a failure turns into one.
 #pragma once
 

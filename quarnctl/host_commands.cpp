@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host platform's reads (the BMC's network path, identity) and the key
 // cache, for operators.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IPMI through the host's /dev/ipmi0: the vendor, the BMC's virtual USB NIC
 // and credential bootstrapping.
 #include <cstdio>

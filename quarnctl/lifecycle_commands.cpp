@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two ways into the library: `init` on the host (Quarnlib_Init and
 // Quarnlib_Cleanup around the invocation) and --dpu, the DPU-side
 // initialisation into a record the tool owns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quarnctl: the library's operations from the command line.
 #include <unistd.h>
 

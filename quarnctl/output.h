@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What quarnctl prints on stdout: records and tables as text or as JSON (one
 // object per command, camelCase keys, hex ids "0x" and lower case).
 #pragma once

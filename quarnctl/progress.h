@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Progress of a long wait on stderr: on a terminal one line redrawn in place
 // (elapsed time, percent, latest message); otherwise a plain line whenever
 // the state changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish reads: get (pass-through), vendor, check.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish writes, tasks and BMC service queries: patch, post, delete, task,
 // boot-progress, session open/close, accounts find.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a long wait shows beside the library's own answers: a task's percent
 // and latest message, and the system's power and boot state.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Benchmark, not a test: the library against a bare keep-alive libcurl client,
 # both reading the bundled dell tree from nginx over TLS on loopback.
 #   scripts/bench.sh [LIBRARY_DIR [LATENCY_CALLS [RSS_CALLS]]]

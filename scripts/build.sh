@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds into a build directory: build.sh DIR [cmake options...]
 set -eu
 cd "$(dirname "$0")/.."

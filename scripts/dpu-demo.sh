@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The DPU side against the simulator on loopback, as a DPU's management
 # service uses the library: the platform's shared secret in the key cache and
 # the DPU's serial number (the stand-in's kovcli gives it), then each vendor's

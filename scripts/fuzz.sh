@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (one per file in fuzz/targets/) with clang and
 # runs each with AddressSanitizer and UndefinedBehaviorSanitizer:
 #   scripts/fuzz.sh [SECONDS]        each target for SECONDS (default 60)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs what building and testing the project needs on Debian 12. Idempotent.
 set -eu
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The main job: build the library and quarnctl, then play a whole host of one
 # server vendor (dell, hpe, lenovo or fujitsu; default dell) and let quarnctl
 # use the library as a host-side service does:

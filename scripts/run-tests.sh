@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The whole test suite, built with AddressSanitizer and UndefinedBehaviorSanitizer:
 # any sanitizer report fails its test.
 set -eu

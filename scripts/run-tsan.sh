@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The suites that run the library from many threads (and the lifecycle, whose
 # holders span processes and threads), built with ThreadSanitizer in their own
 # build directory and run through ctest with their environment: any report fails.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Login accounts: Redfish ManagerAccount resources that carry their password.
 
 The password sits in the account resource under the private key "@sim.Password"

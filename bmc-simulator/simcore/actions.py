@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """POSTs to actions: reset of systems, SimpleUpdate, and any other declared action."""
 
 from . import messages

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Who may talk to the BMC: basic, bearer and session credentials, and Dell's OAuth."""
 
 import base64

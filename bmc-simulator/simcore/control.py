@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The control API under /_sim/: faults, request log, resources, reset, config.
 
 It needs no credentials and is not recorded; tests and demos drive the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Injected faults and the log of every Redfish request the simulator received."""
 
 import copy

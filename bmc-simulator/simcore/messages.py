@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Answers and Redfish message bodies shared by every handler."""
 
 from dataclasses import dataclass, field

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The OData service document (/redfish/v1/odata) and the metadata document
 ($metadata), both built from the loaded tree."""
 

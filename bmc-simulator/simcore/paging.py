@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Server-side paging of collections: `page_size` members per answer, the rest
 reached through `Members@odata.nextLink` (`?$skip=<index of the next member>`)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Which properties of a PATCH body a resource takes: names it does not have are
 unknown, a few (and every annotation) are read-only; OData annotations sent
 along are ignored."""

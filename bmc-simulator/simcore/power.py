@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Plays out a system reset in its BootProgress over `halt_reads` reads of the system."""
 
 import datetime

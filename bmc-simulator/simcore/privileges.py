@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The privilege model: which privilege a write needs, and who holds it.
 
 Reads need only a login. Writes need the privilege of the part of the service

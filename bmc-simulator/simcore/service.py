@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The Redfish service: routes one request to its handler under the state lock."""
 
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The session service: log in with a POST, use X-Auth-Token, log out with DELETE."""
 
 import hmac

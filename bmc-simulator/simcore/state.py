@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Everything one simulated BMC knows, in one object shared by its protocols.
 
 `BmcState` holds the resource tree, the run-time configuration, the injected

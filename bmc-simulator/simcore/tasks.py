@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Tasks that run over a number of reads, with their monitors and Dell job views.
 
 A task is New when created, Running while it is read, and takes the configured

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A self-signed certificate made with the openssl command, and the TLS context."""
 
 import hashlib

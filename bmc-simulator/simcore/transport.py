@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """HTTPS transport: HTTP/1.1 with keep-alive, one thread per connection.
 
 The TLS handshake runs in the connection's own thread, so a silent client never

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """In-memory Redfish resource tree loaded from a DMTF mockup folder.
 
 Layout: the folder path below the tree's root is the URI below /redfish/v1 and

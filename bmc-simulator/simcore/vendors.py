@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What differs between the vendors' BMCs: one row of data each.
 
 The row is chosen by the service root's "Vendor" text; any other tree (the

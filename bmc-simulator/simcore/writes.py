@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """PATCH, POST to collections and DELETE on the resource tree."""
 
 import copy

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Starts bmcsim.py as a real process and talks HTTPS to it, as clients do."""
 
 import base64

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 import http.client
 import json
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What a Redfish service must do beyond serving its tree: OData documents,
 headers, PATCH semantics, sessions and the privilege model."""
 

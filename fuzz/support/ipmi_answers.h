@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The IPMI device of the fuzz targets: each exchange takes the next queued
 // answer, as the driver would deliver it, and goes through the library's own
 // answer checks. With no answer queued the device is missing.

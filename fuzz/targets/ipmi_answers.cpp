@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every IPMI command of the library against answers of any length and shape:
 // input byte 0 picks the command, then each answer is a flags byte (bit 0
 // another message id, bit 1 another netfn, bit 2 another cmd), a length byte

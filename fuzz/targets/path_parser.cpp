@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Redfish path syntax ("/Systems[Id=1]/Actions/#ComputerSystem.Reset"):
 // parsing alone, no network.
 #include <cstddef>

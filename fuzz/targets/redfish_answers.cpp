@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish answers of any status, headers and body through the whole client
 // layer: reads, writes, inventory, tasks, sessions and accounts, served by
 // the transport seam below the engine (redirects, follow-ups and paging run

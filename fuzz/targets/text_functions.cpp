@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exported functions that take or give text without a BMC: enumeration
 // lookups both ways, status messages and the DPU-side URL builders, with
 // result buffers of exactly their documented sizes.

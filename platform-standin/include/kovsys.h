@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * kovsys: the hypervisor platform's host support library, as the library
  * sees it. This build is a stand-in for machines without the hypervisor:

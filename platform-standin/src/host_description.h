@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated host's description: a JSON file named by KOVSYS_HOST_JSON.
 #pragma once
 

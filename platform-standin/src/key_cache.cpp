@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key cache on the Linux kernel keyring: values stay in kernel memory as
 // "user" keys inside a keyring of our own, found in (or added to) the
 // caller's session keyring. Nothing is logged and nothing reaches the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The KIX tree of the simulated host: each node resolves its instance path in
 // the host description and hands out a list of names or an encoded value.
 #include <arpa/inet.h>

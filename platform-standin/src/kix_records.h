@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sizes and offsets of the records the simulated kernel hands out.
 #pragma once
 

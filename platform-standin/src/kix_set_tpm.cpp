@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // KIX set operations: only the TPM driver's NV read, answered from the
 // description's "tpm" member. Without it the host has no TPM.
 #include <cstdlib>

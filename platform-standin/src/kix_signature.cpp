@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The signature check: matching unless the description says otherwise.
 #include <cstring>
 #include <string>

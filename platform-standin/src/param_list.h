@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // KIX parameter lists: instance paths, set inputs and enumerated instance names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform's random source and Base64 encoder.
 #include <sys/random.h>
 

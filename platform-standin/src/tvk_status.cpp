@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "kovsys.h"
 
 extern "C" const char *TVK_ReturnStatusToString(TVK_ReturnStatus status)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Small pokes at the simulated whole BMC for the main job.
 
     bmc_control.py ipmi-reset SOCKET SCRIPT_JSON    the IPMI side afresh in that state

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The DPU-side demo on loopback alone: the bundled simulator read through
 # quarnctl with a user and password of its own. The main job falls back to it
 # where it may not make a network namespace.

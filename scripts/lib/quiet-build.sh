@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds like scripts/build.sh, with the compiler's output in DIR/build.log and
 # one progress line in its place (updated in place on a terminal):
 #   quiet-build.sh DIR [cmake options...]

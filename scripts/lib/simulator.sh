@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by shell scripts that run the BMC simulator in the background.
 #   start_simulator WORK_DIR [bmcsim.py options...]  sets sim_pid and url
 #   stop_simulator                                     stops it, if one runs

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # One whole simulated host, run by the main job inside its own network
 # namespace, a private mount namespace and a session keyring of its own:
 #   whole-host.sh BUILD_DIR VENDOR BMC_ADDRESS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exported initialisations: the shared flows run on each vendor's profile,
 // the credential step each kind of credentials names, and the entry point
 // each vendor's host initialisation is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What differs between the vendors' initialisations: one row per vendor, and
 // a small function where the way credentials are obtained truly differs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMC's Redfish base URL: on the host from the virtual USB NIC over IPMI,
 // on the DPU by the server vendor's name (fixed address, key cache, or the
 // DPU's own IPv6 network towards the BMC).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "adapters/bmc_certificate_pin.h"
 
 #include <array>

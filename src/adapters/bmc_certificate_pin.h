@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host trusts only its own BMC: the certificate fingerprint the BMC gives
 // over IPMI pins every Redfish exchange of the process with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Credential steps that several vendors share.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dell host: the IPMI bootstrap account is the library's Redfish account.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dell DPU: an OAuth bearer token for the DPU's platform account.
 #include "adapters/adapters.h"
 #include "core/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dell DPU: the OAuth client-credentials exchange with the BMC's token endpoint,
 // the library's only HTTP request outside the Redfish client.
 #pragma once

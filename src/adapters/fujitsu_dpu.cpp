@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fujitsu DPU: the platform account, checked once, without a session.
 #include "core/status_codes.h"
 #include "adapters/adapters.h"

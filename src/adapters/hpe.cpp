@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HPE: the BMC account comes as a credential record the platform provisions.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HPE credential records: from the TPM on the host, from the key cache on the DPU.
 #include "adapters/hpe_record.h"
 

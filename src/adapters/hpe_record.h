@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HPE's 71-byte credential record, the same in the TPM and in the key cache:
 // a 32-byte user name field and a 39-byte password field, NUL-padded.
 #pragma once

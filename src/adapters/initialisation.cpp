@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host and DPU initialisations, written once for every vendor's row.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lenovo: the account service's minimum interval between password changes.
 #include "core/json_body.h"
 #include "core/log.h"

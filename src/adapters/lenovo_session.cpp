@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lenovo DPU: a Redfish session for the platform account, and its token.
 #include "adapters/adapters.h"
 #include "core/json_body.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The VendorSpec fields one initialisation writes. Unless it succeeds, every
 // field it wrote is released and cleared again when it returns, so a failed
 // initialisation leaves no stale credential or URL behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed-count retry loop of the vendor initialisations.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lenovo and Fujitsu hosts: the library's own service account on the BMC.
 #include "core/status_codes.h"
 #include "adapters/adapters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one clock behind every sleep and bounded wait of the library. The
 // shipped library runs it at real speed; tests may run it faster.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/curl_global.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libcurl's process-wide initialisation, done once and never undone: other
 // threads may still hold handles while a caller would tear it down.
 #pragma once

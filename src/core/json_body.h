@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Request bodies built as JSON values, so outside text is always escaped.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Owning reference to a Jansson value: the one holder of JSON values, for
 // request bodies and for the client alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one logging entry point: "zezodovo:<function>:<line>: <message>" to syslog at LOG_ERR.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Secrets in memory: a local buffer wiped when its scope is left, and the
 // wiping of a text that carried one.
 #pragma once

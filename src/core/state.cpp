@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide state callers see: the record pointer and the BMC's IPMI address.
 #include "zezodovo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The header's status names in the library's own spelling, so the code reads as what it reports.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers for C strings owned by the library or its callers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything that differs between the server vendors, one row per vendor.
 // Every other place looks its vendor up here; no IANA number is written elsewhere.
 #pragma once

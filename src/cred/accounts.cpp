@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Single accounts on the BMC: add, re-key, delete, and make one exist with a
 // given password. Requests run with vendorSpec's current credentials.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JSON bodies of the account requests. Built with Jansson, so a user name
 // or password stays one JSON string value whatever characters it holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish credential bootstrapping, switched on the first manager's first host interface.
 #include <string>
 

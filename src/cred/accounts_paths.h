@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish paths of the account service and of one account.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's own administrator account on Lenovo and Fujitsu BMCs: reuse
 // the password kept in the key cache while the BMC accepts it, else create or
 // re-key the account through a temporary IPMI bootstrap account.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A new service-account password within the limits the BMC reports.
 #include <cstdlib>
 #include <cstring>

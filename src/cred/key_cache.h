@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel's key cache as the library reaches it, and the library's keys.
 #pragma once
 

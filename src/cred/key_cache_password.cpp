@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service account's password in the kernel key cache. Values are secrets:
 // only key names and statuses reach the log.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service account's password: the BMC's limits and the generator.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish sessions the library opened, closed again at clean-up.
 #include "core/log.h"
 #include "zezodovo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DPU's shared secret, handed to the DPU initialisations as Base64 text.
 #include <algorithm>
 #include <cstring>

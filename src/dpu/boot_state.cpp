@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DPU's secure-boot setting, boot progress and CSP mode.
 #include <optional>
 #include <string>

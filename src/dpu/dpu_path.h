@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish paths named by a DPU id or a task id. Such ids come from callers
 // (and from BMC answers), so they are checked before they become a path.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dpu/dpu_vendor.h"
 
 namespace quarn::dpu {

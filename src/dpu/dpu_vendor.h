@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the DPU calls do differently per server vendor, from the vendor's profile.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installing an operating-system image on a DPU through the BMC's update service.
 #include <cstring>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dpu/install_wait.h"
 
 #include "core/clock.h"

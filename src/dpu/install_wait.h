@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waiting for the BMC task that installs an image on a DPU.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DPU inventory entry point: picks the enumeration by the server's vendor.
 #include <cstddef>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPU inventory for Dell BMCs: every DPU field sits in the system's DPUConfig
 // OEM object, so no linked resources and no waits are needed.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a DPU's properties into the fixed-size fields of its DpuInfo record.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPU inventory for HPE, Lenovo and Fujitsu BMCs: systems of type "DPU", with
 // their PCI device and chassis behind links.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shutting a DPU down and restarting it through its system's reset action.
 #include <cstring>
 #include <optional>

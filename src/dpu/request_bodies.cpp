@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dpu/request_bodies.h"
 
 #include <jansson.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JSON bodies of the DPU settings and the image update. Built with
 // Jansson, so any text from a caller or a BMC stays a JSON string value.
 #pragma once

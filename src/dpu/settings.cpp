@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPU settings the BMC keeps in the OEM part of the DPU's system.
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Following a DPU's BMC task, and where a shutdown stands.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls that complete the DPU interface but that no BMC offers.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DPU's vendor, named by the first character of the BIOS's SKU number.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which physical NIC carries the BMC link, and which virtual switch and
 // kernel NIC sit on it.
 #include <cstdint>

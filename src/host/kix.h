@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform's KIX interface as the library uses it: owned lists and the
 // names every caller shares.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed records the kernel answers KIX reads with. Only the fields named
 // here are read; the rest is the kernel's.
 #pragma once

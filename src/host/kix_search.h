@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one search over a KIX list node: the first instance, in the kernel's
 // order, that passes a test wins. Callers log from the outcome, so each
 // message carries the exported function's own name. Nothing here allocates

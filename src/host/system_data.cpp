@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shell commands whose first output line the library needs, and the DPU's
 // serial number from the platform tool.
 #include <cstdio>

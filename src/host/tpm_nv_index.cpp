@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Data the platform keeps in a TPM NV index, read through the TPM driver's
 // KIX node.
 #include <algorithm>

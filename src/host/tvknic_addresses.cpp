@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the BMC's kernel NIC holds: its port group and its addresses.
 #include <cstdint>
 #include <cstring>

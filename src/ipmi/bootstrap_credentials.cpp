@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Redfish host interface's IPMI commands (group extension 0x52): a
 // bootstrap account and the fingerprint of the BMC's TLS certificate.
 #include <cstring>

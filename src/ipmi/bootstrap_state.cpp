@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Switching the BMC's credential bootstrapping on and off: Dell and Fujitsu
 // OEM commands, and the dispatch by vendor.
 #include "core/status_codes.h"

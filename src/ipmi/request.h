@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One IPMI exchange: the Linux driver's own request and receive records with
 // the storage they point at. A command builds one on its stack, hands it to
 // exchange() and reads fixed byte positions of the answer.

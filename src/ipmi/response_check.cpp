@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipmi/response_check.h"
 
 #include "core/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an answer the driver delivered must be before its bytes are read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device discipline in one place: open, send, wait, receive, close; the
 // answer is then checked as response_check.h says.
 #include <fcntl.h>

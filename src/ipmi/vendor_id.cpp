@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipmi/vendor_id.h"
 
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server vendor as the BMC reports it, and the gate of vendor-specific commands.
 #pragma once
 

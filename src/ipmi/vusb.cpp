@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMC's virtual USB NIC: the vendor dispatch, the standard LAN
 // configuration queries and the Fujitsu state query.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dell's virtual USB NIC: an OEM command reads its state and address and switches it on.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Vendors whose virtual USB NIC has fixed addresses: nothing to ask the BMC.
 #include <cstring>
 

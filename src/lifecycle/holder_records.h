@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Who the host-wide holder count is made of. Beside the lock file, the
 // holders file keeps one two-byte record per process that raised the count:
 // the holders it added and the firewall clients it registered. A process keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host-side lifecycle: Quarnlib_Init and Quarnlib_Cleanup count their
 // holders in this process (initCount) and on the whole host (the lock file);
 // only the first holder of a process sets the library up, only the last one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host-side lifecycle's internals that tests reach.
 #pragma once
 

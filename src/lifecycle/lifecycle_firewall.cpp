@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library as one client of the host firewall's httpClient ruleset, through kovcli.
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host-wide holder count: one binary byte in a lock file that every
 // process holding the library shares, read and changed under an exclusive flock.
 #include <fcntl.h>

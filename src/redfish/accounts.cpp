@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The id of a BMC account, found by its user name.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hand-over between a request's callback and whoever waits for it. The
 // library's own requests call back before the wait starts; outside callers of
 // the exported callbacks may complete a context from another thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMC's vendor name and the name of its OEM object.
 #include <cstdio>
 

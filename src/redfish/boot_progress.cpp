@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A system's boot progress as the BMC reports it.
 #include "core/log.h"
 #include "core/status_codes.h"

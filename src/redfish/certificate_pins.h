@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificate pins per BMC origin, for every Redfish exchange of the process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "redfish/collection_search.h"
 
 #include "redfish/member_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding the first member of a collection by one of its text members.
 #pragma once
 

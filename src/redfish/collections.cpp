@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Deleting the member of a collection that has a given id (sessions, accounts).
 #include "core/log.h"
 #include "core/status_codes.h"

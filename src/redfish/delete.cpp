@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DELETE: at once, or with a wait for the answer and the task it started.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "redfish/exchange_detail.h"
 
 #include "redfish/client/client.h"

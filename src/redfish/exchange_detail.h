@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the BMC said about a failed request, for the end of a failure log line:
 // "HTTP 409: <the BMC's message>", or why the request was not answered.
 #pragma once

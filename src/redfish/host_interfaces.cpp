@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first manager's first host interface (where credential bootstrapping is switched).
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calling thread's last Redfish exchange, for diagnostics.
 #include "core/text.h"
 #include "redfish/client/exchange_record.h"

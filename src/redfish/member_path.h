@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Paths that name a collection member by an id that came from outside
 // (a caller or a BMC answer).
 #pragma once

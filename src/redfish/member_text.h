@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading one text member out of a payload, the way every operation here does:
 // the sub-payload of that name, its first element when it is an array,
 // otherwise its member of that name, taken only when it is a JSON string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pass-through reads and the credential check.
 #include <cstring>
 

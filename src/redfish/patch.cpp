@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PATCH: one string property at once, or a whole JSON body with a wait for the answer.
 #include "core/log.h"
 #include "core/status_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A copy of a response that outlives the service it came from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // POST: at once (actions such as resets), or with a wait that can hand back
 // a copy of the answer.
 #include <cstring>

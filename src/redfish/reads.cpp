@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Synchronous GET and the reads built on it.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "redfish/service_init.h"
 
 #include "core/secrets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Redfish service of one library operation, made from VendorSpec.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a Redfish session and reading its token: from the vendor's OEM part,
 // else from the X-Auth-Token header every Redfish service sends.
 #include <cstdlib>

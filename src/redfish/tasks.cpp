@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Task and job state, and a POST that starts a task and returns its id.
 #include "core/log.h"
 #include "core/status_codes.h"

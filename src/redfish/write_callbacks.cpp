@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Completion callbacks of the waiting writes. They hand the outcome over
 // through the wait context.
 #include "core/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stages every write goes through: fresh service, GET of the target,
 // body, start, wait for the callback. Each method is one row of data.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks the exported interface of the built library and the header callers compile.
 set -eu
 source_dir=$1

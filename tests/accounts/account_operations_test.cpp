@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The single account operations against the simulated BMC, as its administrator.
 #include <jansson.h>
 

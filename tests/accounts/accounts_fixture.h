@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each test: the suite's BMC afresh, a key cache of its own, vendorSpec
 // pointing at the BMC as its administrator, log lines captured.
 #pragma once

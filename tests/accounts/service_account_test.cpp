@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service account's lifecycle: the stored password reused while it works,
 // else a new one set through an IPMI bootstrap account and stored.
 #include <jansson.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DPU side: the server vendor's name picks where the BMC's address comes from.
 #include <gtest/gtest.h>
 #include <keyutils.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host side: the BMC's address on the virtual USB NIC, asked over IPMI
 // through the fake device.
 #include <gtest/gtest.h>

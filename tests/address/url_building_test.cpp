@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The URL builders: pure text work, no network.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the header promises callers beyond the functions: status names and the version.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The password obtained within the BMC's limits, and session deletion, against
 // the BMC simulator over HTTPS.
 #include <gtest/gtest.h>

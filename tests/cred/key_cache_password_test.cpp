@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The password and shared-secret operations on the real kernel keyring.
 #include <cstdlib>
 #include <cstring>

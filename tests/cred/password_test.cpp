@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The password generator and the BMC's length limits.
 #include <gtest/gtest.h>
 

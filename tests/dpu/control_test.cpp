@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPU power, boot and task control against simulated BMCs over real HTTPS.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A simulated vendor BMC for the DPU tests, and the VendorSpec that points at it.
 #pragma once
 

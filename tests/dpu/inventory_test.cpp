@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPU inventory through the library against simulated BMCs over real HTTPS.
 #include <gtest/gtest.h>
 

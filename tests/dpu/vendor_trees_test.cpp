@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DPU calls against each vendor's simulated BMC as that vendor shapes it.
 #include <gtest/gtest.h>
 

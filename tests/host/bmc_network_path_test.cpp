@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMC network path, searched in simulated hosts' KIX trees.
 #include <gtest/gtest.h>
 

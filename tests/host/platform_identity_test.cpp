@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Serial number through a real shell running our kovcli, vendor from the
 // BIOS's SKU number, TPM NV data.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Credential bootstrapping: the vendors' state commands against a BMC that
 // keeps the state, and the Redfish host interface's account and fingerprint.
 #include <algorithm>

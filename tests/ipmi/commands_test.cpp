@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every IPMI command sends, checked from the bytes the BMC received, and
 // how the commands choose and check the vendor.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMC behind the fake IPMI device: one responder process for the whole
 // suite, reset to a script's state before each test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fake device against the kernel driver's recorded behaviour, and a real
 // client (ipmitool) running unchanged through it.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The suite runs with the fake IPMI device preloaded (see under_fake_device.h).
 #include <gtest/gtest.h>
 

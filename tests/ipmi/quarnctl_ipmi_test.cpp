@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quarnctl's ipmi group through the fake device.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Answers with completion code 0 but fewer bytes than the command reads are
 // failed receives: the caller's buffers keep what they held.
 #include <algorithm>

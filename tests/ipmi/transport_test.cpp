@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One exchange through the fake device: the checks in their order, the
 // completion codes, time-outs and a device that cannot be opened or polled.
 #include <signal.h>

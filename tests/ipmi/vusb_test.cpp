@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMC's virtual USB NIC as each vendor reports it.
 #include <cstring>
 #include <string>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Every source folder has a rank; a file may include its own folder and folders
 # of a lower rank, never one above it nor one of the same rank beside it.
 set -eu

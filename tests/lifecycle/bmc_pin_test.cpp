@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host pins its BMC: the certificate fingerprint the BMC names over IPMI
 // holds for every Redfish exchange until the last clean-up.
 #include <jansson.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library as a client of the firewall's httpClient ruleset, through the kovcli stand-in.
 #include "lifecycle_fixture.h"
 #include "zezodovo.h"

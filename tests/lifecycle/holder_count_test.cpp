@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host-wide holder count: one binary byte in the lock file, under flock.
 #include <fcntl.h>
 #include <sys/file.h>

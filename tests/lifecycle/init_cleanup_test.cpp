@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Quarnlib_Init and Quarnlib_Cleanup: the counts, the firewall client, the
 // record, and the undo of a failed first initialisation.
 #include <jansson.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each test: a lock folder and firewall state of its own, a key cache of its
 // own, the suite's BMC afresh, log lines captured. Whatever a test left
 // initialised is cleaned up after it.

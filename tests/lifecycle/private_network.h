@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The suite's own network namespace: the BMC's fixed addresses on its
 // loopback, so a simulated BMC can answer there on port 443 and nothing
 // leaves the machine's own namespace.

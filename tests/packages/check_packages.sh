@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the .deb files, unpacks them with dpkg -x into a clean root and builds
 # a C consumer (pkg-config) and a CMake consumer against them.
 set -eu

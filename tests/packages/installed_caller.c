@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A DPU-side caller compiled against the installed header and library. */
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's key cache on the real kernel keyring.
 #include <cerrno>
 #include <string>

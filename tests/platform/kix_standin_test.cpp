@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's KIX tree, read from a small simulated host.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Our kovcli, run through a real shell from PATH as the library runs it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Gives the test its own session keyring, so key cache tests neither see nor
 // leave keys of anyone else. Skips the test where the kernel keyring is off.
 #pragma once

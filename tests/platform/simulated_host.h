@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Points the platform stand-in at a simulated host for the life of the object.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # quarnctl host, keycache and --dpu against the platform stand-in and the
 # simulator on loopback. Runs itself again inside a session keyring of its own,
 # so the key cache it uses is nobody else's.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the quarnctl shell tests: results, checks, and a simulator on loopback.
 # The sourcing script sets quarnctl, source_dir and work first.
 passed=0

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # quarnctl as a Redfish tool against the simulator on loopback: exit codes,
 # help and version, --json, plain URIs, generic services (DMTF mockups when
 # present), and following a shutdown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client layer's outcome rule, callbacks and release, against the simulator.
 #include <gtest/gtest.h>
 

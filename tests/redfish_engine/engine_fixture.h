@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library against one simulated BMC (contoso tree, user "reader"), with
 // the captured log and a helper to read a path through Quarnlib_Passthru.
 #pragma once

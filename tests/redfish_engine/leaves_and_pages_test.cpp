@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Leaves of every JSON type, paged collections and the process-wide service root.
 #include <jansson.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redirects: followed within the BMC's origin, refused to any other, and
 // nothing (no credential, no body) reaches the other origin.
 #include <string>

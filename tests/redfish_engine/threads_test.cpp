@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls run on the caller's thread, many threads share the library safely,
 // and a certificate pin covers every exchange to its origin.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redfish reads through the library against the simulator over real HTTPS.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quarnctl's write, task and service commands against the simulator.
 #include <fcntl.h>
 #include <jansson.h>

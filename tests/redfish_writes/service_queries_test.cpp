@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sessions, password limits, accounts, host interfaces and deletion by id.
 #include <jansson.h>
 

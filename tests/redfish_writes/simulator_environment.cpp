@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stops the shared simulator when the program's tests are done.
 #include "simulator_fixture.h"
 

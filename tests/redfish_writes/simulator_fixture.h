@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One simulator per test program, reset before every test, and a VendorSpec
 // record that points at it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Task and job state, the first message, and boot progress.
 #include <jansson.h>
 

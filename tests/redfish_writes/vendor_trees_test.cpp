@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calls against the vendor trees whose shapes they were made for: Dell's
 // job service beside its tasks, Lenovo's session token in its OEM part.
 #include <string>

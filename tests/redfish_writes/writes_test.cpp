@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PATCH, POST and DELETE against the simulator: what each stage reports,
 // which answers count as success, the task id, the detached copy, a slow BMC.
 #include <jansson.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starts the BMC simulator (bmc-simulator/bmcsim.py) for one test and drives
 // its control API. Every test gets its own simulator process on a free port.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Captures the library's log lines for the life of the object.
 #pragma once
 

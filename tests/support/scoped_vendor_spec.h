@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A VendorSpec record owned by a test, as a DPU-side caller owns one.
 #pragma once
 

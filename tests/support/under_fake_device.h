@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test programs that talk to a BMC over IPMI run with the fake device
 // preloaded: started without it, the program starts itself again with it, so
 // that it also runs outside ctest. Needs FAKE_IPMI_SHIM (the object's path).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/whole_bmc.h"
 
 #include <curl/curl.h>

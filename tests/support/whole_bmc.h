@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One simulated BMC behind both of the library's ways in: Redfish over HTTPS
 // and IPMI through the fake device, sharing its accounts (whole_bmc.py).
 // A suite keeps one running and resets it between tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DPU initialisations against the simulator on loopback: the caller's record
 // points at it; the platform stand-in gives the serial number (kovcli) and the
 // key cache (a keyring of the test's own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host initialisations against a simulated BMC reached at its real addresses
 // inside the suite's network namespace: Redfish on port 443, IPMI through the
 // fake device, the platform stand-in for the TPM and the key cache.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The suite runs with the fake IPMI device preloaded and inside a network
 // namespace of its own, entered before any thread starts.
 #include <gtest/gtest.h>

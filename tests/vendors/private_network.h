@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The suite's own network namespace: loopback up, with the BMC addresses the
 // host initialisations reach. Nothing the suite sends leaves it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A general Redfish client: services, payloads, path resolution, synchronous
 // and asynchronous requests. It knows nothing of vendors or of the library's
 // status codes; the library's Redfish operations sit on top of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collections a BMC answers in pages ("Members@odata.nextLink").
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calling thread's curl handle. Each thread keeps one easy handle, and with
 // it its own connections, so no connection is ever in a cache that two running
 // threads use. Only DNS answers and TLS sessions are shared process-wide.

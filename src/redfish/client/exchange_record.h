@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the calling thread's last exchange ended, kept for diagnostics.
 #pragma once
 

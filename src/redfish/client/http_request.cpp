@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "redfish/client/http_request.h"
 
 #include <curl/curl.h>

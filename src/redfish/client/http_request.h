@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One HTTP request on the calling thread's curl handle, redirects not followed.
 #pragma once
 

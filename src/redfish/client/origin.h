@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scheme, host and port of a URL: what decides where credentials may go.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The path syntax: "/Systems[0]/Oem", "/Systems[Id=1]/BootProgress/LastState",
 // resolved by following links.
 #pragma once

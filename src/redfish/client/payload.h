@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Making and owning payloads inside the client.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads and writes. Every request runs on the calling thread; the asynchronous
 // forms call their callback before they return.
 #include <string>

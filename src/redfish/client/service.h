@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service object: base URL, credentials, certificate pin and the
 // reference count that keeps them alive while payloads point at it.
 #pragma once

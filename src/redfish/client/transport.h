@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One HTTP exchange with the BMC and the rule that turns it into an outcome.
 #pragma once
 
