@@ -2,7 +2,10 @@
 #include "redfish/client/easy_handle.h"
 
 #include <array>
+#include <iterator>
+#include <list>
 #include <mutex>
+#include <string>
 
 #include "core/curl_global.h"
 
@@ -63,6 +66,10 @@ CURL *newHandle()
 struct ThreadHandle {
     CURL *handle = nullptr;
     bool busy = false;
+    std::string pin;
+    ThreadHandle() = default;
+    ThreadHandle(const ThreadHandle &) = delete;
+    ThreadHandle &operator=(const ThreadHandle &) = delete;
     ~ThreadHandle()
     {
         if (handle != nullptr) {
@@ -71,25 +78,65 @@ struct ThreadHandle {
     }
 };
 
-thread_local ThreadHandle threadHandle;
+// A process talks to one BMC or a few; past that many pins, an idle pinned
+// handle (and its connections) makes room.
+constexpr size_t kPinnedHandles = 4;
+
+struct ThreadHandles {
+    ThreadHandle unpinned;
+    std::list<ThreadHandle> pinned;  // most recent first
+
+    ThreadHandle *forPin(const std::string &fingerprint)
+    {
+        if (fingerprint.empty()) {
+            return &unpinned;
+        }
+        for (auto entry = pinned.begin(); entry != pinned.end(); ++entry) {
+            if (entry->second.pin == fingerprint) {
+                pinned.splice(pinned.begin(), pinned, entry);
+                return &pinned.front();
+            }
+        }
+        if (pinned.size() >= kPinnedHandles) {
+            for (auto entry = std::prev(pinned.end());; --entry) {
+                if (!entry->busy) {
+                    pinned.erase(entry);
+                    break;
+                }
+                if (entry == pinned.begin()) {
+                    break;
+                }
+            }
+        }
+        pinned.emplace_front().pin = fingerprint;
+        return &pinned.front();
+    }
+};
+
+thread_local ThreadHandles threadHandles;
 
 }  // namespace
 
-EasyHandle::EasyHandle()
+EasyHandle::EasyHandle(const std::string &pinnedFingerprint)
 {
-    if (threadHandle.busy) {
+    ThreadHandle *threadHandle = threadHandles.forPin(pinnedFingerprint);
+    if (threadHandle->busy) {
         handle_ = newHandle();
         owned_ = true;
+        ownedPin_ = pinnedFingerprint;
+        pin_ = &ownedPin_;
         return;
     }
-    if (threadHandle.handle == nullptr) {
-        threadHandle.handle = newHandle();
+    if (threadHandle->handle == nullptr) {
+        threadHandle->handle = newHandle();
     }
-    handle_ = threadHandle.handle;
+    handle_ = threadHandle->handle;
     if (handle_ != nullptr) {
         // Keeps the live connections, TLS sessions and the share.
         curl_easy_reset(handle_);
-        threadHandle.busy = true;
+        threadHandle->busy = true;
+        busy_ = &threadHandle->busy;
+        pin_ = &threadHandle->pin;
     }
 }
 
@@ -97,8 +144,8 @@ EasyHandle::~EasyHandle()
 {
     if (owned_) {
         curl_easy_cleanup(handle_);
-    } else if (handle_ != nullptr) {
-        threadHandle.busy = false;
+    } else if (busy_ != nullptr) {
+        *busy_ = false;
     }
 }
 

@@ -153,7 +153,7 @@ HttpAnswer performRequest(const Service &service, const std::string &method, con
         return source(method, url, jsonBody);
     }
     HttpAnswer answer;
-    EasyHandle easy;
+    EasyHandle easy(service.certificateFingerprint());
     CURL *handle = easy.get();
     if (handle == nullptr) {
         answer.reason = "no curl handle";
@@ -222,14 +222,13 @@ HttpAnswer performRequest(const Service &service, const std::string &method, con
     // pinned fingerprint is the check when the caller has one.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-    std::string fingerprint = service.certificateFingerprint();
-    if (!fingerprint.empty()) {
-        // A resumed session or a reused connection would skip the check.
+    if (std::string *fingerprint = easy.pinnedFingerprint(); fingerprint != nullptr && !fingerprint->empty()) {
+        // Every new connection of this handle is checked. A resumed TLS session
+        // would skip the check, so none is; a reused connection of this handle
+        // was checked against the same fingerprint when it was made.
         curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, installPin);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &fingerprint);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, fingerprint);
         curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     }
 
     if (method == "GET") {
