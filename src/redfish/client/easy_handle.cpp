@@ -92,7 +92,7 @@ struct ThreadHandles {
             return &unpinned;
         }
         for (auto entry = pinned.begin(); entry != pinned.end(); ++entry) {
-            if (entry->second.pin == fingerprint) {
+            if (entry->pin == fingerprint) {
                 pinned.splice(pinned.begin(), pinned, entry);
                 return &pinned.front();
             }
