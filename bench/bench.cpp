@@ -250,6 +250,13 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         latency(c, latencyCalls);
     }
+    // The host pins its BMC's certificate: pinned exchanges must keep their connections too.
+    if (const char *pin = std::getenv("BENCH_PIN"); pin != nullptr && *pin != '\0') {
+        if (Quarnlib_RedfishPinCertificate(serverUrl.c_str(), pin) == 0) {
+            latency({"Passthru /Systems[0], pinned", [] { return passthru("/Systems[0]"); }}, latencyCalls);
+            Quarnlib_RedfishPinCertificate(serverUrl.c_str(), nullptr);
+        }
+    }
 
     std::vector<std::string> systemsUris;
     {

@@ -3,7 +3,8 @@
 # Benchmark, not a test: the library against a bare keep-alive libcurl client,
 # both reading the bundled dell tree from nginx over TLS on loopback.
 #   scripts/bench.sh [LIBRARY_DIR [LATENCY_CALLS [RSS_CALLS]]]
-# LIBRARY_DIR holds a built libzezodovo.so (default: built here in build-bench).
+# LIBRARY_DIR holds a built libzezodovo.so, its generated headers in ../include
+# (default: built here in build-bench).
 set -eu
 cd "$(dirname "$0")/.."
 project=$(pwd)
@@ -62,9 +63,11 @@ http {
 CONF
 "$nginx" -c "$work/nginx.conf" -e "$work/error.log" 2>/dev/null || "$nginx" -c "$work/nginx.conf"
 
-c++ -O2 -std=c++20 -Iinclude bench/bench.cpp -o "$work/bench" -L"$libdir" -Wl,-rpath,"$libdir" \
+c++ -O2 -std=c++20 -Iinclude -I"$libdir/../include" bench/bench.cpp -o "$work/bench" -L"$libdir" -Wl,-rpath,"$libdir" \
   -lzezodovo -lcurl -ljansson -pthread
 
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
 echo "library: $libdir"
-"$work/bench" "https://127.0.0.1:$port" "$work/access.log" "${2:-2000}" "${3:-100000}"
+# The pinned row pins nginx's certificate, as the host pins its BMC's.
+BENCH_PIN=$(openssl x509 -in "$work/cert.pem" -outform DER | sha256sum | cut -d' ' -f1) \
+  "$work/bench" "https://127.0.0.1:$port" "$work/access.log" "${2:-2000}" "${3:-100000}"
