@@ -24,7 +24,8 @@ struct HttpAnswer {
 using Deadline = std::chrono::steady_clock::time_point;
 
 // Credentials go only to the service's own origin. A pinned service checks
-// the server's certificate on a fresh connection.
+// the server's certificate on every connection it makes, and reuses only
+// connections made under the same fingerprint.
 // Test seam: while set, every request is answered by this function instead
 // of the network (the fuzz targets serve status, headers and body this way).
 using AnswerSourceForTesting = HttpAnswer (*)(const std::string &method, const std::string &url,
