@@ -10,7 +10,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import MOCKUPS, Simulator, SimulatorTestCase  # noqa: E402
+from simharness import Simulator, SimulatorTestCase, mockup  # noqa: E402
 
 ADMIN = ("admin", "conformance-pw")
 R = "/redfish/v1"
@@ -96,7 +96,7 @@ class Documents(SimulatorTestCase):
 
 class MockupDocuments(unittest.TestCase):
     def test_mockup_metadata_registry_files_and_no_copyright(self):
-        sim = Simulator(os.path.join(MOCKUPS, "public-rackmount1"))
+        sim = Simulator(mockup("public-rackmount1"))
         self.addCleanup(sim.stop)
         metadata = sim.request("GET", R + "/$metadata")
         self.assertEqual(metadata.headers["Content-Type"], "application/xml")
