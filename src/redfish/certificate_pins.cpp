@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/certificate_pins.h"
 
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "redfish/client/client.h"
 #include "redfish/client/origin.h"
 
 namespace quarn::certificate_pins {
@@ -26,30 +26,12 @@ std::optional<std::string> keyOf(const char *url)
     return origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port);
 }
 
-std::optional<std::string> normalised(const char *hex)
-{
-    std::string digits;
-    for (const char *c = hex; *c != '\0'; ++c) {
-        if (*c == ':') {
-            continue;
-        }
-        if (!std::isxdigit(static_cast<unsigned char>(*c))) {
-            return std::nullopt;
-        }
-        digits += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    }
-    if (digits.size() != 64) {
-        return std::nullopt;
-    }
-    return digits;
-}
-
 }  // namespace
 
 bool pin(const char *url, const char *sha256Hex)
 {
     const auto key = keyOf(url);
-    const auto fingerprint = sha256Hex != nullptr ? normalised(sha256Hex) : std::nullopt;
+    const auto fingerprint = redfish::normalisedFingerprint(sha256Hex);
     if (!key || !fingerprint) {
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace redfish {
@@ -58,6 +59,10 @@ Service *createServiceEnumerator(const char *url, const char *rootUri, const Aut
 // ignored). Connections to a server with another certificate then fail.
 // false for a malformed fingerprint.
 bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex);
+
+// A SHA-256 fingerprint as 64 lower-case hex digits (colons between the bytes
+// allowed, case ignored); nullopt for anything else.
+std::optional<std::string> normalisedFingerprint(const char *sha256Hex);
 
 // Drops the creator's reference. Requests run on their caller's thread, so
 // none is outstanding here. Null-safe.

@@ -2,6 +2,7 @@
 #include "redfish/client/service.h"
 
 #include <cctype>
+#include <optional>
 
 namespace redfish {
 
@@ -44,17 +45,6 @@ bool validBaseUrl(const std::string &url)
         return false;
     }
     return true;
-}
-
-bool validFingerprint(const char *hex)
-{
-    size_t n = 0;
-    for (; hex[n] != '\0'; ++n) {
-        if (!std::isxdigit(static_cast<unsigned char>(hex[n]))) {
-            return false;
-        }
-    }
-    return n == 64;
 }
 
 }  // namespace
@@ -100,16 +90,34 @@ Service *createServiceEnumerator(const char *url, const char *rootUri, const Aut
     }
 }
 
+std::optional<std::string> normalisedFingerprint(const char *sha256Hex)
+{
+    if (sha256Hex == nullptr) {
+        return std::nullopt;
+    }
+    std::string digits;
+    for (const char *c = sha256Hex; *c != '\0'; ++c) {
+        if (*c == ':') {
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(*c))) {
+            return std::nullopt;
+        }
+        digits += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    if (digits.size() != 64) {
+        return std::nullopt;
+    }
+    return digits;
+}
+
 bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex)
 {
-    if (service == nullptr || sha256Hex == nullptr || !validFingerprint(sha256Hex)) {
+    std::optional<std::string> digits = normalisedFingerprint(sha256Hex);
+    if (service == nullptr || !digits) {
         return false;
     }
-    std::string hex(sha256Hex);
-    for (char &c : hex) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    service->setCertificateFingerprint(std::move(hex));
+    service->setCertificateFingerprint(std::move(*digits));
     return true;
 }
 
