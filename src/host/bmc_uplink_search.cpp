@@ -12,9 +12,27 @@
 namespace {
 
 using quarn::kix::Probe;
-using Kind = quarn::kix::SearchOutcome::Kind;
 using Verdict = Probe::Verdict;
 
+constexpr quarn::kix::SearchTexts kNicTexts{
+    "tvnic with CAP_BMC_NIC enabled not found",
+    "Failed to get list of pNics",
+    "Failed to to add pNic %s to param list",
+    "Failed to check CAP_BMC_NIC for pNic %s",
+    true,
+};
+constexpr quarn::kix::SearchTexts kVSwitchTexts{
+    "BMC vSwitch with uplink %s not found",
+    "Failed to get list of vSwitches",
+    "Failed to to add vswitch name %s to param list",
+    "Failed to get list of uplinks of vswitch %s",
+};
+constexpr quarn::kix::SearchTexts kTvkNicTexts{
+    "BMC tvkNic with uplink %s not found",
+    "Failed to get list of tvk NICs",
+    "Failed to to add tvk NIC name %s to param list",
+    "Failed to get list of uplinks of tvk NIC %s",
+};
 
 const char *text(TVK_ReturnStatus status) { return TVK_ReturnStatusToString(status); }
 
@@ -35,25 +53,7 @@ QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
         }
         return Probe{capable != 0 ? Verdict::Qualifies : Verdict::Rejected};
     });
-    switch (outcome.kind) {
-    case Kind::Found:
-        quarn::copyBounded(nicName, QUARN_NAME_SIZE, outcome.name);
-        return quarn::status::kSuccess;
-    case Kind::NotFound:
-        QUARN_LOG("tvnic with CAP_BMC_NIC enabled not found");
-        return quarn::status::kNotFound;
-    case Kind::ListFailed:
-        QUARN_LOG("Failed to get list of pNics: %s", text(outcome.status));
-        break;
-    case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add pNic %s to param list: %s", outcome.name, text(outcome.status));
-        break;
-    case Kind::ProbeFailed:
-        QUARN_LOG("Failed to check CAP_BMC_NIC for pNic %d: %s", static_cast<int>(outcome.index),
-                  text(outcome.status));
-        break;
-    }
-    return quarn::status::kFailed;
+    return quarn::kix::settle(__func__, __LINE__, outcome, kNicTexts, nullptr, nicName, QUARN_NAME_SIZE);
 }
 
 QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName)
@@ -65,24 +65,7 @@ QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName
     const auto outcome = quarn::kix::findFirst(KIX_NODE_net_portsets, instance.get(), [&](KIX_ParamList *path) {
         return quarn::kix::hasUplink(KIX_NODE_net_portsets_uplinks, path, uplinkName);
     });
-    switch (outcome.kind) {
-    case Kind::Found:
-        quarn::copyBounded(vswitchName, QUARN_NAME_SIZE, outcome.name);
-        return quarn::status::kSuccess;
-    case Kind::NotFound:
-        QUARN_LOG("BMC vSwitch with uplink %s not found", uplinkName);
-        return quarn::status::kNotFound;
-    case Kind::ListFailed:
-        QUARN_LOG("Failed to get list of vSwitches: %s", text(outcome.status));
-        break;
-    case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add vswitch name %s to param list: %s", outcome.name, text(outcome.status));
-        break;
-    case Kind::ProbeFailed:
-        QUARN_LOG("Failed to get list of uplinks of vswitch %s: %s", outcome.name, text(outcome.status));
-        break;
-    }
-    return quarn::status::kFailed;
+    return quarn::kix::settle(__func__, __LINE__, outcome, kVSwitchTexts, uplinkName, vswitchName, QUARN_NAME_SIZE);
 }
 
 QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
@@ -100,22 +83,5 @@ QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
         quarn::kix::findFirst(KIX_NODE_net_tcpip_instances_vNics, instance.get(), [&](KIX_ParamList *path) {
             return quarn::kix::hasUplink(KIX_NODE_net_tcpip_instances_vNics_uplinks, path, uplinkName);
         });
-    switch (outcome.kind) {
-    case Kind::Found:
-        quarn::copyBounded(tvknicName, QUARN_NAME_SIZE, outcome.name);
-        return quarn::status::kSuccess;
-    case Kind::NotFound:
-        QUARN_LOG("BMC tvkNic with uplink %s not found", uplinkName);
-        return quarn::status::kNotFound;
-    case Kind::ListFailed:
-        QUARN_LOG("Failed to get list of tvk NICs: %s", text(outcome.status));
-        break;
-    case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add tvk NIC name %s to param list: %s", outcome.name, text(outcome.status));
-        break;
-    case Kind::ProbeFailed:
-        QUARN_LOG("Failed to get list of uplinks of tvk NIC %s: %s", outcome.name, text(outcome.status));
-        break;
-    }
-    return quarn::status::kFailed;
+    return quarn::kix::settle(__func__, __LINE__, outcome, kTvkNicTexts, uplinkName, tvknicName, QUARN_NAME_SIZE);
 }

@@ -2,11 +2,53 @@
 #include "host/kix_search.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "core/status_codes.h"
 
 namespace quarn::kix {
+namespace {
+
+// The texts are the exported functions' own; filling them by hand keeps
+// caller input away from any format string.
+std::string fill(const char *text, const std::string &value)
+{
+    std::string line = text;
+    if (const size_t at = line.find("%s"); at != std::string::npos) {
+        line.replace(at, 2, value);
+    }
+    return line;
+}
+
+}  // namespace
+
+QuarnStatus settle(const char *function, int line, const SearchOutcome &outcome, const SearchTexts &texts,
+                   const char *subject, char *result, size_t resultSize)
+{
+    const std::string about = subject != nullptr ? subject : "";
+    std::string head;
+    switch (outcome.kind) {
+    case SearchOutcome::Kind::Found:
+        copyBounded(result, resultSize, outcome.name);
+        return status::kSuccess;
+    case SearchOutcome::Kind::NotFound:
+        log::write(function, line, "%s", fill(texts.notFound, about).c_str());
+        return status::kNotFound;
+    case SearchOutcome::Kind::ListFailed:
+        head = fill(texts.listFailed, about);
+        break;
+    case SearchOutcome::Kind::AppendFailed:
+        head = fill(texts.appendFailed, outcome.name);
+        break;
+    case SearchOutcome::Kind::ProbeFailed:
+        head = fill(texts.probeFailed, texts.probeNamesIndex ? std::to_string(static_cast<int>(outcome.index))
+                                                             : std::string(outcome.name));
+        break;
+    }
+    log::write(function, line, "%s: %s", head.c_str(), TVK_ReturnStatusToString(outcome.status));
+    return status::kFailed;
+}
 
 QuarnStatus openInstancePath(const char *function, int capacity, ParamList &instance)
 {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The one search over a KIX list node: the first instance, in the kernel's
-// order, that passes a test wins. Callers log from the outcome, so each
-// message carries the exported function's own name. Nothing here allocates
-// beyond the platform's lists, so nothing throws.
+// order, that passes a test wins. Each caller names its own log texts, and
+// the lines carry the exported function's own name.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +62,22 @@ SearchOutcome findFirst(KIX_NodeId listNode, KIX_ParamList *instance, ProbeFunct
     }
     return SearchOutcome{SearchOutcome::Kind::NotFound};
 }
+
+// What one search logs. Each text holds at most one "%s", filled as noted;
+// the failure texts are followed by ": " and the platform's status.
+struct SearchTexts {
+    const char *notFound;      // %s: the caller's subject
+    const char *listFailed;    // %s: the caller's subject
+    const char *appendFailed;  // %s: the candidate's name
+    const char *probeFailed;   // %s: the candidate's name, or its index when probeNamesIndex
+    bool probeNamesIndex = false;
+};
+
+// Turns an outcome into the search's status: 0 with the winner copied into
+// result (cut to resultSize), 3 when nothing qualifies, 1 when the search
+// failed. Logs for `function` at `line`.
+QuarnStatus settle(const char *function, int line, const SearchOutcome &outcome, const SearchTexts &texts,
+                   const char *subject, char *result, size_t resultSize);
 
 // Probe: the sub-list uplinksNode under the path holds an entry equal to uplink
 // (byte for byte). Failed when the sub-list cannot be enumerated.

@@ -13,10 +13,16 @@
 namespace {
 
 using quarn::kix::Probe;
-using Kind = quarn::kix::SearchOutcome::Kind;
 using Verdict = Probe::Verdict;
 
 constexpr size_t kIpv6AddressSize = 135;
+
+constexpr quarn::kix::SearchTexts kDhcpAddressTexts{
+    "Failed to find DHCP ipv6 addr for %s",
+    "Failed to get list of ipv6 addr for %s",
+    "Failed to to add ipv6  %s to param list",
+    "Failed to get summary of ipv6 addr %s",
+};
 constexpr size_t kPortgroupNodeSize = 128;
 
 const char *text(TVK_ReturnStatus status) { return TVK_ReturnStatusToString(status); }
@@ -90,24 +96,7 @@ QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Add
             }
             return Probe{summary.origin == quarn::kix::kIpv6OriginDhcp ? Verdict::Qualifies : Verdict::Rejected};
         });
-    switch (outcome.kind) {
-    case Kind::Found:
-        quarn::copyBounded(ipv6Address, kIpv6AddressSize, outcome.name);
-        return quarn::status::kSuccess;
-    case Kind::NotFound:
-        QUARN_LOG("Failed to find DHCP ipv6 addr for %s", tvknicName);
-        return quarn::status::kNotFound;
-    case Kind::ListFailed:
-        QUARN_LOG("Failed to get list of ipv6 addr for %s: %s", tvknicName, text(outcome.status));
-        break;
-    case Kind::AppendFailed:
-        QUARN_LOG("Failed to to add ipv6  %s to param list: %s", outcome.name, text(outcome.status));
-        break;
-    case Kind::ProbeFailed:
-        QUARN_LOG("Failed to get summary of ipv6 addr %s: %s", outcome.name, text(outcome.status));
-        break;
-    }
-    return quarn::status::kFailed;
+    return quarn::kix::settle(__func__, __LINE__, outcome, kDhcpAddressTexts, tvknicName, ipv6Address, kIpv6AddressSize);
 }
 
 QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address)
