@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/clock.h"
 
-#include <atomic>
 #include <thread>
+
+#include "core/test_seam.h"
 
 namespace quarn::clock {
 namespace {
 
-std::atomic<double> speedFactor{1.0};
+TestSeam<double> speedFactor{1.0};
 
 }  // namespace
 
 Duration scaled(Duration nominal)
 {
-    const double factor = speedFactor.load(std::memory_order_relaxed);
+    const double factor = speedFactor.get();
     if (factor == 1.0) {
         return nominal;
     }
@@ -31,6 +32,6 @@ int scaledMilliseconds(Duration nominal)
 
 void sleepFor(Duration nominal) { std::this_thread::sleep_for(scaled(nominal)); }
 
-void setSpeedForTesting(double factor) { speedFactor.store(factor, std::memory_order_relaxed); }
+void setSpeedForTesting(double factor) { speedFactor.set(factor); }
 
 }  // namespace quarn::clock

@@ -8,13 +8,14 @@
 #include <mutex>
 #include <vector>
 
+#include "core/test_seam.h"
 #include "zezodovo.h"
 
 namespace quarn::log {
 namespace {
 
-std::mutex sinkMutex;
-Sink testSink;
+std::mutex sinkMutex;  // guards the program's handler
+TestSeam<Sink> testSink{Sink{}};
 QuarnLogHandler handler = nullptr;
 void *handlerData = nullptr;
 
@@ -52,14 +53,13 @@ std::string formatLine(const char *function, int line, const char *format, va_li
 
 void emit(const std::string &message)
 {
-    {
-        std::lock_guard lock(sinkMutex);
-        if (testSink) {
-            testSink(message);
+    testSink.with([&](const Sink &sink) {
+        if (sink) {
+            sink(message);
         } else {
             syslog(LOG_ERR, "%s", message.c_str());
         }
-    }
+    });
     handOver(message);
 }
 
@@ -91,8 +91,7 @@ void writeWithDetail(const char *function, int line, const std::string &detail, 
 
 void setSinkForTesting(Sink sink)
 {
-    std::lock_guard lock(sinkMutex);
-    testSink = std::move(sink);
+    testSink.set(std::move(sink));
 }
 
 }  // namespace quarn::log

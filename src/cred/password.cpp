@@ -2,11 +2,11 @@
 #include "cred/password.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "core/test_seam.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
@@ -24,11 +24,11 @@ constexpr const char *kClasses[4] = {
 constexpr int32_t kDefaultMinimum = 8;
 constexpr int32_t kLongestPassword = 64;
 
-std::atomic<RandomSource> randomSource{nullptr};
+TestSeam<RandomSource> randomSource{nullptr};
 
 bool fillRandom(size_t count, void *buffer)
 {
-    const RandomSource source = randomSource.load();
+    const RandomSource source = randomSource.get();
     return source != nullptr ? source(count, buffer) : Kovsys_RandomBytes(count, buffer);
 }
 
@@ -47,7 +47,7 @@ PasswordLimits passwordLimits(uint32_t bmcMinimum, uint32_t bmcMaximum)
     return {static_cast<int32_t>(std::min<uint32_t>(minimum, INT32_MAX)), static_cast<int32_t>(maximum)};
 }
 
-void setRandomSourceForTesting(RandomSource source) { randomSource.store(source); }
+void setRandomSourceForTesting(RandomSource source) { randomSource.set(source); }
 
 }  // namespace quarn::cred
 

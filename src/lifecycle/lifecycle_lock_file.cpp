@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 
 #include "core/clock.h"
@@ -15,6 +14,7 @@
 #include "lifecycle/lifecycle.h"
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "core/test_seam.h"
 #include "zezodovo.h"
 
 namespace quarn::lifecycle {
@@ -28,8 +28,7 @@ constexpr auto kLockPause = std::chrono::milliseconds(100);
 // The folder is world-writable: only the owner may write the count.
 constexpr mode_t kCreateMode = 0644;
 
-std::mutex directoryMutex;
-std::string lockDirectory = kDefaultDirectory;
+TestSeam<std::string> lockDirectory{kDefaultDirectory};
 
 // What differs between the three operations.
 struct Operation {
@@ -146,14 +145,12 @@ QuarnStatus update(const char *function, const Operation &operation, uint8_t (*n
 
 std::string lockFilePath()
 {
-    const std::lock_guard<std::mutex> guard(directoryMutex);
-    return lockDirectory + kFileName;
+    return lockDirectory.get() + kFileName;
 }
 
 std::string holdersFilePath()
 {
-    const std::lock_guard<std::mutex> guard(directoryMutex);
-    return lockDirectory + kHoldersFileName;
+    return lockDirectory.get() + kHoldersFileName;
 }
 
 namespace {
@@ -188,8 +185,11 @@ void removeDeadFirewallClients()
 
 void setLockDirectoryForTesting(const std::string &directory)
 {
-    const std::lock_guard<std::mutex> guard(directoryMutex);
-    lockDirectory = directory.empty() ? kDefaultDirectory : directory;
+    if (directory.empty()) {
+        lockDirectory.reset();
+    } else {
+        lockDirectory.set(directory);
+    }
 }
 
 }  // namespace quarn::lifecycle

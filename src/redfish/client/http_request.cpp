@@ -7,10 +7,10 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 #include "core/log.h"
+#include "core/test_seam.h"
 #include "redfish/client/client.h"
 #include "redfish/client/easy_handle.h"
 #include "redfish/client/origin.h"
@@ -140,16 +140,16 @@ long remainingMs(Deadline deadline)
     return std::max<long>(static_cast<long>(left.count()), 1);
 }
 
-std::atomic<AnswerSourceForTesting> answerSource{nullptr};
+quarn::TestSeam<AnswerSourceForTesting> answerSource{nullptr};
 
 }  // namespace
 
-void setAnswerSourceForTesting(AnswerSourceForTesting source) { answerSource.store(source); }
+void setAnswerSourceForTesting(AnswerSourceForTesting source) { answerSource.set(source); }
 
 HttpAnswer performRequest(const Service &service, const std::string &method, const std::string &url,
                           const std::string *jsonBody, Deadline deadline)
 {
-    if (const AnswerSourceForTesting source = answerSource.load(); source != nullptr) {
+    if (const AnswerSourceForTesting source = answerSource.get(); source != nullptr) {
         return source(method, url, jsonBody);
     }
     HttpAnswer answer;
