@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "redfish/client/payload.h"
+#include "redfish/member_text.h"
 
 namespace quarn::dpu {
 namespace {
@@ -24,7 +25,7 @@ PayloadPtr lookUp(redfishPayload *payload, const char *path)
     return PayloadPtr(redfish::getPayloadForPathString(payload, path));
 }
 
-// The client hands a string leaf back wrapped under the last component's name.
+// The client hands a leaf back wrapped under the last component's name.
 const char *lastComponent(const char *path)
 {
     const char *slash = std::strrchr(path, '/');
@@ -46,22 +47,16 @@ json_t *valueAt(const redfishPayload *found, const char *path)
 
 std::string textOf(redfishPayload *payload, const char *path)
 {
-    PayloadPtr found = lookUp(payload, path);
-    if (!found) {
+    if (payload == nullptr) {
         return {};
     }
-    const char *text = json_string_value(valueAt(found.get(), path));
-    return text != nullptr ? text : "";
+    return redfish_text::member(payload, {path}).value_or("");
 }
 
 void readText(redfishPayload *payload, const char *path, char *field, size_t width)
 {
-    PayloadPtr found = lookUp(payload, path);
-    if (!found) {
-        return;
-    }
-    if (const char *text = json_string_value(valueAt(found.get(), path))) {
-        copyBounded(field, width, text);
+    if (payload != nullptr) {
+        redfish_text::copyMember(payload, {path}, field, width);
     }
 }
 
