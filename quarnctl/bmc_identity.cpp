@@ -1,23 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Who the BMC is, for any Redfish service: ServiceRoot.Vendor is optional.
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "commands.h"
+#include "core/vendor_profile.h"
 
 namespace quarnctl {
 namespace {
-
-// The library picks its DPU behaviour by vendor id.
-struct KnownVendor {
-    const char *word;  // as the vendor's own Redfish texts spell it
-    uint32_t id;
-};
-constexpr KnownVendor kVendors[] = {{"Dell", 674},       {"HPE", 47196},     {"Hewlett Packard", 47196},
-                                    {"Lenovo", 19046},   {"Fujitsu", 10368}};
 
 struct FreeDeleter {
     void operator()(char *text) const { std::free(text); }
@@ -48,10 +39,9 @@ QuarnStatus identifyBmc(BmcIdentity &identity)
             identity.vendor = valueAt(path);
         }
     }
-    for (const KnownVendor &known : kVendors) {
-        if (identity.vendorId == 0 && strcasestr(identity.vendor.c_str(), known.word) != nullptr) {
-            identity.vendorId = known.id;
-        }
+    // The library picks its DPU behaviour by vendor id.
+    if (const quarn::VendorProfile *profile = quarn::profileByRedfishName(identity.vendor)) {
+        identity.vendorId = profile->ianaNumber;
     }
     return 0;
 }

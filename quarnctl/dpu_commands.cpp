@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "core/vendor_profile.h"
 #include "exit_codes.h"
 #include "output.h"
 #include "progress.h"
@@ -24,7 +25,6 @@ namespace {
 
 int badUsage(const char *text) { return usageError(std::string("dpu ") + text); }
 
-constexpr uint32_t kDellVendorId = 674;
 // How long `dpu shutdown --wait` follows a shutdown, and how often it looks.
 constexpr int kShutdownWaitSeconds = 600;
 constexpr int kShutdownPollSeconds = 2;
@@ -41,7 +41,8 @@ QuarnStatus installDpuVendorSpec(const Options &options)
         return status;
     }
     vendorSpec->vendorId = identity.vendorId;
-    const std::string oemPath = identity.vendorId == kDellVendorId ? "Oem/Dell/DPUConfig" : "Oem/" + identity.oem;
+    const quarn::VendorProfile &dell = quarn::dellProfile();
+    const std::string oemPath = identity.vendorId == dell.ianaNumber ? dell.oemPath : "Oem/" + identity.oem;
     vendorSpec->oemPath = strdup(oemPath.c_str());
     vendorSpec->oemName = strdup(identity.oem.c_str());
     vendorSpec->vendorName = strdup(identity.vendor.c_str());

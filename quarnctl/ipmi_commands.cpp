@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "core/vendor_profile.h"
 #include "output.h"
 #include "zezodovo.h"
 
@@ -15,18 +16,8 @@ int badUsage(const char *text) { return usageError(std::string("ipmi ") + text);
 
 const char *vendorName(uint32_t id)
 {
-    switch (id) {
-    case 674:
-        return "Dell";
-    case 47196:
-        return "HPE";
-    case 19046:
-        return "Lenovo";
-    case 10368:
-        return "Fujitsu";
-    default:
-        return "unsupported";
-    }
+    const quarn::VendorProfile *profile = quarn::profileByIana(id);
+    return profile != nullptr ? profile->displayName : "unsupported";
 }
 
 int runVendor(const Options &options, const std::vector<std::string> &args)

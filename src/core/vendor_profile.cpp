@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/vendor_profile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iterator>
 
 namespace quarn {
@@ -32,6 +34,8 @@ const VendorProfile kProfiles[] = {
         .vendor = Vendor::Dell,
         .ianaNumber = 674,
         .namePrefix = "Dell",
+        .displayName = "Dell",
+        .redfishNames = {"Dell"},
         .oemPath = "Oem/Dell/DPUConfig",
         .fixedHostUrl = nullptr,
         .noHostUrl = "failed to get BMC URL for Dell",
@@ -52,6 +56,8 @@ const VendorProfile kProfiles[] = {
         .vendor = Vendor::Hpe,
         .ianaNumber = 47196,
         .namePrefix = "HPE",
+        .displayName = "HPE",
+        .redfishNames = {"HPE", "Hewlett Packard"},
         .oemPath = "Oem/Hpe",
         // The BMC's address on HPE's virtual USB network.
         .fixedHostUrl = "https://16.1.15.1",
@@ -73,6 +79,8 @@ const VendorProfile kProfiles[] = {
         .vendor = Vendor::Lenovo,
         .ianaNumber = 19046,
         .namePrefix = "Lenovo",
+        .displayName = "Lenovo",
+        .redfishNames = {"Lenovo"},
         .oemPath = "Oem/Lenovo",
         .fixedHostUrl = nullptr,
         .noHostUrl = kNoUrl,
@@ -93,6 +101,8 @@ const VendorProfile kProfiles[] = {
         .vendor = Vendor::Fujitsu,
         .ianaNumber = 10368,
         .namePrefix = "ts_fujitsu",
+        .displayName = "Fujitsu",
+        .redfishNames = {"Fujitsu"},
         .oemPath = "Oem/ts_fujitsu",
         .fixedHostUrl = nullptr,
         .noHostUrl = kNoUrl,
@@ -131,6 +141,22 @@ const VendorProfile *profileByName(const char *vendorName)
     for (const VendorProfile &profile : kProfiles) {
         if (std::string_view(vendorName).starts_with(profile.namePrefix)) {
             return &profile;
+        }
+    }
+    return nullptr;
+}
+
+const VendorProfile *profileByRedfishName(std::string_view text)
+{
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    for (const VendorProfile &profile : kProfiles) {
+        for (const std::string_view name : profile.redfishNames) {
+            if (!name.empty() &&
+                std::search(text.begin(), text.end(), name.begin(), name.end(), sameLetter) != text.end()) {
+                return &profile;
+            }
         }
     }
     return nullptr;

@@ -45,6 +45,10 @@ struct VendorProfile {
     uint32_t ianaNumber;
     // The start of the vendor's name as the BIOS and the BMC give it ("Dell Inc." is Dell).
     std::string_view namePrefix;
+    // How people and the vendor's Redfish texts (ServiceRoot.Vendor, a
+    // Manufacturer) name it; "" ends the list.
+    const char *displayName;
+    std::array<std::string_view, 2> redfishNames;
     const char *oemPath;
 
     // Host side: a fixed BMC URL or nullptr to ask the virtual USB NIC, and
@@ -79,6 +83,8 @@ struct VendorProfile {
 const VendorProfile *profileByIana(uint32_t ianaNumber);
 // The row whose name prefix starts `vendorName`, or nullptr.
 const VendorProfile *profileByName(const char *vendorName);
+// The row whose Redfish name appears in `text`, case ignored, or nullptr.
+const VendorProfile *profileByRedfishName(std::string_view text);
 // The row for the vendor in VendorSpec, or nullptr.
 const VendorProfile *currentProfile();
 
