@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/secrets.h"
 #include "core/status_codes.h"
 #include "cred/key_cache.h"
 #include "zezodovo.h"
@@ -44,23 +45,20 @@ QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t buffer
         QUARN_LOG("Key cache value buffer size %u is above the maximum %u.\n", bufferSize, kLongestValue);
         return quarn::status::kInvalidInput;
     }
-    char stored[kLongestValue] = {};
+    quarn::SecretBuffer<kLongestValue> stored;
     uint32_t storedLength = 0;
-    if (const TVK_ReturnStatus status = quarn::keycache::get(keyName, stored, bufferSize, &storedLength);
+    if (const TVK_ReturnStatus status = quarn::keycache::get(keyName, stored.data(), bufferSize, &storedLength);
         status != TVK_OK) {
         QUARN_LOG("Failed to retrieve password from key cache: %s\n", TVK_ReturnStatusToString(status));
-        explicit_bzero(stored, sizeof stored);
         return statusOf(status);
     }
     storedLength = std::min(storedLength, bufferSize);
     char *copy = static_cast<char *>(std::calloc(storedLength + 1, 1));
     if (copy == nullptr) {
         QUARN_LOG("Failed to allocate memory for stored password.\n");
-        explicit_bzero(stored, sizeof stored);
         return quarn::status::kNoMemory;
     }
-    std::memcpy(copy, stored, strnlen(stored, storedLength));
-    explicit_bzero(stored, sizeof stored);
+    std::memcpy(copy, stored.data(), strnlen(stored.data(), storedLength));
     *value = copy;
     *length = storedLength;
     return quarn::status::kSuccess;

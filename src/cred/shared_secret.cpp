@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/secrets.h"
 #include "core/status_codes.h"
 #include "cred/key_cache.h"
 #include "kovsys.h"
@@ -23,19 +24,18 @@ QuarnStatus Quarnlib_DpuGetSharedSecret(char *sharedSecret, int32_t length)
         QUARN_LOG("Shared Secret buffer Length is too small, minimum:%d", kEncodedSize);
         return quarn::status::kInvalidInput;
     }
-    unsigned char secret[kLongestSecret] = {};
+    quarn::SecretBuffer<kLongestSecret> secret;
     uint32_t secretLength = 0;
     if (const TVK_ReturnStatus status =
-            quarn::keycache::get(quarn::keycache::kDpuSharedSecretKey, secret, sizeof secret, &secretLength);
+            quarn::keycache::get(quarn::keycache::kDpuSharedSecretKey, secret.data(), secret.size(), &secretLength);
         status != TVK_OK) {
         QUARN_LOG("Failed to get shared secret from ZAZevoro KeyCache: %s\n", TVK_ReturnStatusToString(status));
-        explicit_bzero(secret, sizeof secret);
         return quarn::status::kFailed;
     }
     size_t encodedLength = 0;
-    const bool encoded = Kovsys_Base64Encode(secret, std::min(secretLength, kLongestSecret), sharedSecret,
+    const auto *bytes = reinterpret_cast<const unsigned char *>(secret.data());
+    const bool encoded = Kovsys_Base64Encode(bytes, std::min(secretLength, kLongestSecret), sharedSecret,
                                              static_cast<size_t>(kEncodedSize), &encodedLength);
-    explicit_bzero(secret, sizeof secret);
     if (!encoded) {
         QUARN_LOG("Failed to decode binary shared secret into base64");
         return quarn::status::kFailed;

@@ -96,7 +96,8 @@ QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Add
             }
             return Probe{summary.origin == quarn::kix::kIpv6OriginDhcp ? Verdict::Qualifies : Verdict::Rejected};
         });
-    return quarn::kix::settle(__func__, __LINE__, outcome, kDhcpAddressTexts, tvknicName, ipv6Address, kIpv6AddressSize);
+    return quarn::kix::settle(__func__, __LINE__, outcome, kDhcpAddressTexts, tvknicName, ipv6Address,
+                              kIpv6AddressSize);
 }
 
 QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address)
