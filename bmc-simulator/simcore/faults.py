@@ -76,12 +76,12 @@ class RequestLog:
         self._lock = threading.Lock()
         self._entries = []
 
-    def record(self, method: str, path: str, query: str, headers: list, body: bytes) -> dict:
+    def record(self, method: str, path: str, query: str, headers: list, body: bytes, peer: str = "") -> dict:
         merged = {}
         for name, value in headers:
             merged[name] = f"{merged[name]}, {value}" if name in merged else value
         entry = {"method": method, "path": path, "query": query, "headers": merged,
-                 "body": body.decode("utf-8", errors="replace"), "status": None}
+                 "body": body.decode("utf-8", errors="replace"), "status": None, "peer": peer}
         with self._lock:
             self._entries.append(entry)
         return entry

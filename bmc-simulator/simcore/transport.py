@@ -152,7 +152,9 @@ class Handler(BaseHTTPRequestHandler):
             self._send(control.handle(state, self.command, url.path, url.query, body, self.server.info))
             return
         path = normalize(url.path)
-        entry = state.requests.record(self.command, url.path, url.query, self.headers.items(), body)
+        # The client's address and port name its connection: reuse shows as one peer.
+        peer = "%s:%s" % self.client_address[:2]
+        entry = state.requests.record(self.command, url.path, url.query, self.headers.items(), body, peer)
         fault = state.faults.take(self.command, path) or {}
         if fault.get("delay") and state.stopping.wait(fault["delay"]):
             self.close_connection = True

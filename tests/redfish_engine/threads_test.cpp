@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,12 +113,19 @@ TEST_F(Threads, LastExchangeSeparatesTransportFromAnswer)
     EXPECT_STRNE(info.reason, "");
 }
 
+std::string certificateFingerprint(testing_support::BmcSimulator &bmc)
+{
+    json_t *info = json_loads(bmc.control("GET", "/_sim/info").c_str(), 0, nullptr);
+    const char *fingerprint = json_string_value(json_object_get(info, "certificate_sha256"));
+    std::string text = fingerprint != nullptr ? fingerprint : "";
+    json_decref(info);
+    return text;
+}
+
 TEST_F(Pins, EveryExchangeToThePinnedOriginIsChecked)
 {
-    json_t *info = json_loads(simulator->control("GET", "/_sim/info").c_str(), 0, nullptr);
-    ASSERT_NE(info, nullptr);
-    std::string fingerprint = json_string_value(json_object_get(info, "certificate_sha256"));
-    json_decref(info);
+    const std::string fingerprint = certificateFingerprint(*simulator);
+    ASSERT_FALSE(fingerprint.empty());
     std::string withColons;
     for (size_t i = 0; i < fingerprint.size(); i += 2) {
         withColons += (i > 0 ? ":" : "") + fingerprint.substr(i, 2);
@@ -144,6 +152,27 @@ TEST_F(Pins, EveryExchangeToThePinnedOriginIsChecked)
     for (const auto &[target, hex] : malformed) {
         EXPECT_EQ(Quarnlib_RedfishPinCertificate(target, hex), 5u) << (target ? target : "NULL") << " " << hex;
     }
+}
+
+// A pin must not cost a handshake per request: checked connections are kept.
+TEST_F(Pins, ExchangesKeepTheirConnectionPinnedOrNot)
+{
+    const std::string fingerprint = certificateFingerprint(*simulator);
+    ASSERT_FALSE(fingerprint.empty());
+    for (const char *pin : {static_cast<const char *>(nullptr), fingerprint.c_str()}) {
+        ASSERT_EQ(Quarnlib_RedfishPinCertificate(simulator->url().c_str(), pin), 0u);
+        EXPECT_NE(passthru("/Systems[0]"), "");  // the connection is made here
+        simulator->clearRequests();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NE(passthru("/Systems[0]"), "");
+        }
+        std::set<std::string> peers;
+        for (const testing_support::RecordedRequest &request : simulator->requests()) {
+            peers.insert(request.peer);
+        }
+        EXPECT_EQ(peers.size(), 1u) << (pin != nullptr ? "pinned" : "unpinned");
+    }
+    ASSERT_EQ(Quarnlib_RedfishPinCertificate(simulator->url().c_str(), nullptr), 0u);
 }
 
 }  // namespace

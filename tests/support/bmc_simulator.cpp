@@ -275,6 +275,7 @@ std::vector<RecordedRequest> BmcSimulator::requests()
         request.path = text(json_object_get(entry, "path"));
         request.query = text(json_object_get(entry, "query"));
         request.body = text(json_object_get(entry, "body"));
+        request.peer = text(json_object_get(entry, "peer"));
         json_t *status = json_object_get(entry, "status");
         request.status = json_is_integer(status) ? static_cast<long>(json_integer_value(status)) : 0;
         const char *name;

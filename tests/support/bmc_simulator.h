@@ -24,6 +24,7 @@ struct RecordedRequest {
     std::map<std::string, std::string> headers;
     std::string body;
     long status = 0;  // what the simulator answered; 0 when it answered nothing
+    std::string peer;  // the client's address and port: one per connection
 
     // Header value by case-insensitive name; empty when absent.
     std::string header(const std::string &name) const;
