@@ -66,6 +66,12 @@ bool pinBmcCertificate(const char *url, PinAttempt attempt)
     return true;
 }
 
+bool bmcCertificatePinned(const char *url)
+{
+    const std::lock_guard<std::mutex> guard(pinnedMutex);
+    return url != nullptr && !pinnedUrl.empty() && pinnedUrl == url;
+}
+
 void forgetBmcCertificate()
 {
     const std::lock_guard<std::mutex> guard(pinnedMutex);

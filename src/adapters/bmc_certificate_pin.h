@@ -12,6 +12,9 @@ enum class PinAttempt { Final, Early };
 // origin unpinned; only a Final attempt logs that, once.
 bool pinBmcCertificate(const char *url, PinAttempt attempt);
 
+// Whether this process pinned url's origin from its BMC's word.
+bool bmcCertificatePinned(const char *url);
+
 // Forgets the pin this process set, if any.
 void forgetBmcCertificate();
 

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "adapters/adapters.h"
+#include "adapters/bmc_certificate_pin.h"
 #include "adapters/retry.h"
 
 using namespace std::chrono_literals;
@@ -27,6 +28,11 @@ QuarnStatus dellBootstrapAccount(ProvisionalFields &fields)
         status != status::kSuccess) {
         QUARN_LOG("failed to generate credentials for Dell");
         return status;
+    }
+    // Bootstrapping is on now, and with it the BMC's fingerprint: the
+    // account is checked over a pinned connection.
+    if (!bmcCertificatePinned(vendorSpec->serverUrl)) {
+        pinBmcCertificate(vendorSpec->serverUrl, PinAttempt::Early);
     }
     if (useAccount(fields, userName.data(), password.data())) {
         // Bootstrapping stays on until the last holder of the library leaves.

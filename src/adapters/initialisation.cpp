@@ -45,14 +45,14 @@ QuarnStatus initialiseHost(const VendorProfile &profile)
         return status;
     }
     // Pinned before any credential goes to it. A BMC that hands out its
-    // fingerprint only while bootstrapping is on (which the credential step
-    // may switch on) is asked once more afterwards.
-    const bool pinned = pinBmcCertificate(url, PinAttempt::Early);
+    // fingerprint only while bootstrapping is on is asked again by the step
+    // that switches it on, and once more afterwards.
+    pinBmcCertificate(url, PinAttempt::Early);
     ProvisionalFields fields(*spec);
     fields.set(&VendorSpec::serverUrl, url);
     fields.set(&VendorSpec::oemPath, profile.oemPath);
     const QuarnStatus status = runCredentialStep(fields, hostCredentialStep(profile.hostCredentials));
-    if (status == status::kSuccess && !pinned) {
+    if (status == status::kSuccess && !bmcCertificatePinned(url)) {
         pinBmcCertificate(url, PinAttempt::Final);
     }
     return status;

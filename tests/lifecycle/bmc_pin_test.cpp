@@ -75,6 +75,34 @@ TEST_F(BmcPinTest, ForeignCertificateFailsEveryExchange)
     EXPECT_TRUE(sharedBmc().requests().empty());
 }
 
+// A Dell BMC names its fingerprint only once bootstrapping is on: the
+// bootstrap account is checked over a pinned connection all the same.
+TEST_F(BmcPinTest, FingerprintNamedOnlyWhileBootstrappingIsOnStillGuardsTheAccount)
+{
+    const std::string presented = presentedFingerprint();
+    const struct {
+        const char *name;
+        std::string fingerprint;
+        bool accepted;
+    } cases[] = {
+        {"Matching", presented, true},
+        {"Foreign", std::string(64, 'a'), false},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        useBmc(R"({"vendor": "dell", "bootstrap_enabled": false, "fingerprint": ")" + c.fingerprint + R"("})");
+
+        EXPECT_EQ(Quarnlib_Init() == 0u, c.accepted) << c.name << log.joined();
+
+        EXPECT_EQ(quarn::certificate_pins::pinnedFor(kHostBmc), c.accepted ? presented : "") << c.name;
+        EXPECT_EQ(sharedBmc().requests().empty(), !c.accepted) << c.name;
+        EXPECT_FALSE(log.contains("not pinned")) << c.name << log.joined();
+        if (c.accepted) {
+            ASSERT_EQ(Quarnlib_Cleanup(), 0u) << c.name;
+        }
+    }
+}
+
 // A BMC that does not name a SHA-256 fingerprint is used unpinned, as before.
 TEST_F(BmcPinTest, BmcWithoutAFingerprintIsUsedUnpinned)
 {
