@@ -12,6 +12,7 @@
 #include "redfish/service_init.h"
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
+#include "redfish/client/redfish_keys.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void closeSession(quarn::redfish_write::Target &target, const char *sessionsPath
                   const char *sessionId)
 {
     if (!location.empty() && target.service) {
-        json_t *reference = json_pack("{s:s}", "@odata.id", location.c_str());
+        json_t *reference = json_pack("{s:s}", redfish::kOdataId, location.c_str());
         char *text = reference != nullptr ? json_dumps(reference, JSON_COMPACT) : nullptr;
         json_decref(reference);
         quarn::PayloadPtr session(redfish::createRedfishPayloadFromString(text, target.service.get()));

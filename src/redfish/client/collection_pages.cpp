@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/client/collection_pages.h"
+#include "redfish/client/redfish_keys.h"
 
 #include <set>
 #include <string>
@@ -7,7 +8,6 @@
 namespace redfish {
 namespace {
 
-constexpr const char *kNextLink = "Members@odata.nextLink";
 
 const char *nextLinkOf(json_t *page) { return json_string_value(json_object_get(page, kNextLink)); }
 
@@ -15,19 +15,19 @@ const char *nextLinkOf(json_t *page) { return json_string_value(json_object_get(
 
 bool isPaged(json_t *collection)
 {
-    return json_is_array(json_object_get(collection, "Members")) && nextLinkOf(collection) != nullptr;
+    return json_is_array(json_object_get(collection, kMembers)) && nextLinkOf(collection) != nullptr;
 }
 
 quarn::JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed)
 {
     quarn::JsonRef merged = quarn::JsonRef::adopt(json_copy(firstPage));
-    quarn::JsonRef members = quarn::JsonRef::adopt(json_copy(json_object_get(firstPage, "Members")));
+    quarn::JsonRef members = quarn::JsonRef::adopt(json_copy(json_object_get(firstPage, kMembers)));
     if (!merged || !members) {
         failed = Outcome{};
         return {};
     }
     std::set<std::string> seen;
-    if (const char *self = json_string_value(json_object_get(firstPage, "@odata.id"))) {
+    if (const char *self = json_string_value(json_object_get(firstPage, kOdataId))) {
         seen.insert(self);
     }
     quarn::JsonRef page = quarn::JsonRef::borrow(firstPage);
@@ -37,7 +37,7 @@ quarn::JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed
             break;
         }
         Outcome outcome = exchange(service, "GET", next, nullptr);
-        json_t *entries = outcome.payload ? json_object_get(outcome.payload->json, "Members") : nullptr;
+        json_t *entries = outcome.payload ? json_object_get(outcome.payload->json, kMembers) : nullptr;
         if (!outcome.success || !json_is_array(entries)) {
             outcome.success = false;
             failed = std::move(outcome);
@@ -46,7 +46,7 @@ quarn::JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed
         json_array_extend(members.get(), entries);
         page = quarn::JsonRef::borrow(outcome.payload->json);
     }
-    json_object_set(merged.get(), "Members", members.get());
+    json_object_set(merged.get(), kMembers, members.get());
     json_object_del(merged.get(), kNextLink);
     return merged;
 }

@@ -8,6 +8,7 @@
 #include "redfish/client/collection_pages.h"
 #include "redfish/client/root_cache.h"
 #include "redfish/client/service.h"
+#include "redfish/client/redfish_keys.h"
 
 namespace redfish {
 namespace {
@@ -203,7 +204,7 @@ private:
         if (json_is_array(value)) {
             return value;
         }
-        json_t *members = json_object_get(value, "Members");
+        json_t *members = json_object_get(value, kMembers);
         return json_is_array(members) ? members : nullptr;
     }
 
@@ -238,7 +239,7 @@ private:
 
     static bool uriEndsWithValue(json_t *entry, const std::string &value)
     {
-        const char *uri = json_string_value(json_object_get(entry, "@odata.id"));
+        const char *uri = json_string_value(json_object_get(entry, kOdataId));
         if (uri == nullptr) {
             return false;
         }

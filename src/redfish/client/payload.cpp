@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "redfish/client/service.h"
+#include "redfish/client/redfish_keys.h"
 
 namespace redfish {
 
@@ -71,7 +72,7 @@ std::string targetUri(const redfishPayload *payload)
     if (payload == nullptr || !json_is_object(payload->json)) {
         return {};
     }
-    for (const char *member : {"@odata.id", "target"}) {
+    for (const char *member : {kOdataId, "target"}) {
         const char *uri = json_string_value(json_object_get(payload->json, member));
         if (uri != nullptr && uri[0] != '\0') {
             return uri;
@@ -85,7 +86,7 @@ const char *linkUri(json_t *value)
     if (!json_is_object(value) || json_object_size(value) != 1) {
         return nullptr;
     }
-    return json_string_value(json_object_get(value, "@odata.id"));
+    return json_string_value(json_object_get(value, kOdataId));
 }
 
 bool isPayloadArray(redfishPayload *payload) { return payload != nullptr && json_is_array(payload->json); }
@@ -95,7 +96,7 @@ size_t getCollectionSize(redfishPayload *payload)
     if (payload == nullptr) {
         return 0;
     }
-    return json_array_size(json_object_get(payload->json, "Members"));
+    return json_array_size(json_object_get(payload->json, kMembers));
 }
 
 json_t *leafValue(const redfishPayload *payload)
