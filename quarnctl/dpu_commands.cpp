@@ -145,8 +145,8 @@ int followShutdown(const std::string &id, const char *taskId, int pollSeconds)
                 return finish(status);
             }
             const TaskDetails details = readTaskDetails(taskId);
-            progress.show(details.percent,
-                          std::string("task ") + taskId + ": " + (details.latestMessage.empty() ? message : details.latestMessage));
+            progress.show(details.percent, std::string("task ") + taskId + ": " +
+                                               (details.latestMessage.empty() ? message : details.latestMessage));
             if (state == QUARN_DPU_SHUTDOWN_FAILED) {
                 progress.done();
                 std::fprintf(stderr, "quarnctl: shutdown of DPU %s failed: %s\n", id.c_str(), message);

@@ -49,11 +49,14 @@ int runVusb(const Options &options, const std::vector<std::string> &args)
     if (status == 0) {
         std::vector<Field> fields;
         fields.push_back(flagField("enabled", "enabled", info.enabled != 0));
-        fields.push_back(textField("bmcAddress", "BMC address", std::string(info.bmcServerIp, strnlen(info.bmcServerIp, sizeof info.bmcServerIp))));
+        fields.push_back(textField("bmcAddress", "BMC address",
+                                   std::string(info.bmcServerIp, strnlen(info.bmcServerIp, sizeof info.bmcServerIp))));
         fields.push_back(flagField("ipv4", "IPv4", info.isIPv4 != 0));
         fields.push_back(flagField("dhcp", "DHCP", info.isDHCP != 0));
-        fields.push_back(textField("clientAddress", "client address", std::string(info.clientIp, strnlen(info.clientIp, sizeof info.clientIp))));
-        fields.push_back(textField("subnetMask", "subnet mask", std::string(info.subnetMask, strnlen(info.subnetMask, sizeof info.subnetMask))));
+        fields.push_back(textField("clientAddress", "client address",
+                                   std::string(info.clientIp, strnlen(info.clientIp, sizeof info.clientIp))));
+        fields.push_back(textField("subnetMask", "subnet mask",
+                                   std::string(info.subnetMask, strnlen(info.subnetMask, sizeof info.subnetMask))));
         printRecord(options.json, fields);
     }
     return finish(status);

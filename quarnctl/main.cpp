@@ -276,9 +276,9 @@ int main(int argc, char **argv)
 {
     using namespace quarnctl;
     Options options;
-    for (const auto &[name, field] : {std::pair{"QUARNCTL_URL", &options.url}, std::pair{"QUARNCTL_USER", &options.user},
-                                      std::pair{"QUARNCTL_PASSWORD", &options.password},
-                                      std::pair{"QUARNCTL_TOKEN", &options.token}}) {
+    for (const auto &[name, field] :
+         {std::pair{"QUARNCTL_URL", &options.url}, std::pair{"QUARNCTL_USER", &options.user},
+          std::pair{"QUARNCTL_PASSWORD", &options.password}, std::pair{"QUARNCTL_TOKEN", &options.token}}) {
         if (const char *value = std::getenv(name)) {
             *field = value;
         }

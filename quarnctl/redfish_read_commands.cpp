@@ -60,7 +60,8 @@ int runCheck(const Options &options, const std::vector<std::string> &args)
     // The answer is only true or false: the exchange says whether the BMC
     // refused the credentials, could not be reached, or answered oddly.
     const Exchange exchange = lastExchange();
-    if (exchange.kind == QUARN_EXCHANGE_NONE || (exchange.kind == QUARN_EXCHANGE_ANSWERED && exchange.httpStatus < 400)) {
+    if (exchange.kind == QUARN_EXCHANGE_NONE ||
+        (exchange.kind == QUARN_EXCHANGE_ANSWERED && exchange.httpStatus < 400)) {
         std::fprintf(stderr, "quarnctl: credentials not confirmed: the BMC refused them or did not answer\n");
         return kExitFailure;
     }

@@ -7,7 +7,6 @@
 namespace quarn::vendor {
 namespace {
 
-
 constexpr PlatformAccountMessages kMessages{
     "Failed to get UEFI shared secret: %s\n",
     "Failed to get serial number ret:%s \n",

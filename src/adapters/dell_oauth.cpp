@@ -103,7 +103,8 @@ QuarnStatus Quarnlib_OAuthDellTokenReq(CURL *handle, const char *clientId, const
     }
     char url[kUrlSize] = {};
     std::snprintf(url, sizeof url, "%s/oauth/token", vendorSpec->serverUrl);
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(
+        curl_slist_append(nullptr, "Content-Type: application/json"));
 
     curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url);

@@ -9,8 +9,8 @@ QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours)
 {
     using namespace quarn;
     constexpr char kAccountService[] = "/AccountService";
-    const std::optional<std::string> body = renderJsonBody(
-        JsonRef::adopt(json_pack("{s:{s:{s:i}}}", "Oem", "Lenovo", "MinimumPasswordChangeIntervalHours", static_cast<int>(hours))));
+    const std::optional<std::string> body = renderJsonBody(JsonRef::adopt(
+        json_pack("{s:{s:{s:i}}}", "Oem", "Lenovo", "MinimumPasswordChangeIntervalHours", static_cast<int>(hours))));
     if (!body) {
         QUARN_LOG("Failed to build the password change interval body\n");
         return status::kNoMemory;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool currentVendorHas(bool quarn::VendorProfile::*rule)
 {
     const quarn::VendorProfile *profile = quarn::currentProfile();
@@ -26,14 +25,16 @@ bool currentVendorHas(bool quarn::VendorProfile::*rule)
 QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
-    auto body = quarn::accounts::accountCreationBody(userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
+    auto body = quarn::accounts::accountCreationBody(
+        userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
     const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(quarn::accounts::kAccountsPath, body->c_str(), nullptr)
                                     : quarn::status::kPostSendFailed;
     if (body) {
         quarn::wipe(*body);
     }
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to POST Permanent Account Creation Task. Error: %s", quarn::status::text(status));
+        QUARN_LOG_WATCHED(watch, "Failed to POST Permanent Account Creation Task. Error: %s",
+                          quarn::status::text(status));
     }
     return status;
 }
@@ -45,7 +46,8 @@ QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *passwor
     const QuarnStatus status = path.sendable ? Quarnlib_RedfishPatch(path.text.c_str(), "Password", password)
                                              : quarn::status::kPatchSendFailed;
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text.c_str(), quarn::status::text(status));
+        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text.c_str(),
+                          quarn::status::text(status));
     }
     return status;
 }
@@ -67,7 +69,8 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
     status = path.sendable ? Quarnlib_RedfishDeleteAsync(path.text.c_str(), nullptr)
                            : quarn::status::kDeleteSendFailed;
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text.c_str(), quarn::status::text(status));
+        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text.c_str(),
+                          quarn::status::text(status));
     }
     return status;
 }

@@ -16,8 +16,8 @@ std::optional<std::string> accountCreationBody(const char *userName, const char 
         return std::nullopt;
     }
     // "s" refuses texts that are not UTF-8, so nothing is sent half-built.
-    JsonRef body = JsonRef::adopt(json_pack("{s:b, s:s, s:s, s:s}", "Enabled", 1, "RoleId", kRole, "UserName", userName, "Password",
-                        password));
+    JsonRef body = JsonRef::adopt(
+        json_pack("{s:b, s:s, s:s, s:s}", "Enabled", 1, "RoleId", kRole, "UserName", userName, "Password", password));
     if (body && lenovo &&
         json_object_set_new(body.get(), "Oem", json_pack("{s:{s:b}}", "Lenovo", "NoPasswordChangeInterval", 1)) !=
             0) {

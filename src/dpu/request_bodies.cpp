@@ -18,14 +18,14 @@ const char *enabledText(bool on) { return on ? "Enabled" : "Disabled"; }
 
 std::optional<std::string> dpuTrustBody(bool trust, int osInstallTimeoutMinutes)
 {
-    return render(JsonRef::adopt(json_pack("{s:{s:{s:{s:s, s:i}}}}", "Oem", "Dell", "DPUConfig", "DPUTrust", enabledText(trust),
-                                 "OSInstallationTimeout", osInstallTimeoutMinutes)));
+    return render(JsonRef::adopt(json_pack("{s:{s:{s:{s:s, s:i}}}}", "Oem", "Dell", "DPUConfig", "DPUTrust",
+                                           enabledText(trust), "OSInstallationTimeout", osInstallTimeoutMinutes)));
 }
 
 std::optional<std::string> bootSyncBody(bool sync)
 {
-    return render(
-        JsonRef::adopt(json_pack("{s:{s:{s:{s:s}}}}", "Oem", "Dell", "DPUConfig", "DPUBootSynchronization", enabledText(sync))));
+    return render(JsonRef::adopt(
+        json_pack("{s:{s:{s:{s:s}}}}", "Oem", "Dell", "DPUConfig", "DPUBootSynchronization", enabledText(sync))));
 }
 
 std::optional<std::string> osReadyTimeoutBody(const char *oemName, bool dpuConfig, int value)

@@ -99,7 +99,8 @@ QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId
     char scratch[256] = {};
     QuarnStatus result;
     if (quarn::dpu::currentVendor().dellTaskReader) {
-        result = Quarnlib_RedfishGetTaskStatusDell(taskId, statusText, stateText, message != nullptr ? message : scratch);
+        result =
+            Quarnlib_RedfishGetTaskStatusDell(taskId, statusText, stateText, message != nullptr ? message : scratch);
     } else {
         result = Quarnlib_RedfishGetTaskStatus(taskId, statusText, stateText);
     }

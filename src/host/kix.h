@@ -21,7 +21,10 @@ inline ParamList createInstanceList(int capacity)
     return ParamList(KIX_ParamListCreate(KIX_PARAM_LIST_INSTANCE, capacity));
 }
 
-inline ParamList createInputList(int capacity) { return ParamList(KIX_ParamListCreate(KIX_PARAM_LIST_INPUT, capacity)); }
+inline ParamList createInputList(int capacity)
+{
+    return ParamList(KIX_ParamListCreate(KIX_PARAM_LIST_INPUT, capacity));
+}
 
 // The TCP/IP stack whose kernel NICs reach the BMC.
 inline constexpr char kDefaultStack[] = "defaultTcpipStack";

@@ -33,7 +33,8 @@ constexpr size_t kCredentialLength = 16;
 
 QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
 {
-    IpmiRequest request(kNetFnGroupExtension, kGetFingerprint, std::array<uint8_t, 2>{kGroupRedfish, kFirstCertificate});
+    IpmiRequest request(kNetFnGroupExtension, kGetFingerprint,
+                        std::array<uint8_t, 2>{kGroupRedfish, kFirstCertificate});
     const QuarnStatus status = exchange(request, kAlgorithm + 1);
     if (status == kSuccess) {
         if (request.byte(kAlgorithm) != kSha256) {

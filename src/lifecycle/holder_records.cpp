@@ -32,8 +32,10 @@ struct Record {
 int openRecords(bool create, bool writable = true)
 {
     const std::string path = holdersFilePath();
-    const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
-                        kCreateMode);
+    const int fd =
+        open(path.c_str(),
+             (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
+             kCreateMode);
     if (fd < 0) {
         return -1;
     }

@@ -18,7 +18,8 @@ using quarn::ServicePtr;
 void Quarnlib_RedfishGetPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!", static_cast<unsigned>(httpStatus));
+        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!",
+                             static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }

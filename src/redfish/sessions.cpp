@@ -8,11 +8,11 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "redfish/client/redfish_keys.h"
 #include "redfish/member_text.h"
 #include "redfish/service_init.h"
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
-#include "redfish/client/redfish_keys.h"
 
 namespace {
 

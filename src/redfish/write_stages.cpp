@@ -28,7 +28,6 @@ bool startDelete(redfishPayload *target, redfishPayload * /*body*/, redfish::Asy
     return redfish::deletePayloadAsync(target, nullptr, cb, context);
 }
 
-
 struct ContextDeleter {
     void operator()(RedfishAsyncCtx *context) const { redfish_wait::release(context); }
 };

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/client/collection_pages.h"
-#include "redfish/client/redfish_keys.h"
 
 #include <set>
 #include <string>
 
+#include "redfish/client/redfish_keys.h"
+
 namespace redfish {
 namespace {
-
 
 const char *nextLinkOf(json_t *page) { return json_string_value(json_object_get(page, kNextLink)); }
 

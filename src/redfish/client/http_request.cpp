@@ -136,7 +136,8 @@ ExchangeResult classify(CURLcode code)
 
 long remainingMs(Deadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max<long>(static_cast<long>(left.count()), 1);
 }
 

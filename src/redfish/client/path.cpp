@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "redfish/client/collection_pages.h"
+#include "redfish/client/redfish_keys.h"
 #include "redfish/client/root_cache.h"
 #include "redfish/client/service.h"
-#include "redfish/client/redfish_keys.h"
 
 namespace redfish {
 namespace {

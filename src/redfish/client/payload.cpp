@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "redfish/client/service.h"
 #include "redfish/client/redfish_keys.h"
+#include "redfish/client/service.h"
 
 namespace redfish {
 

@@ -30,7 +30,10 @@ Deadline deadlineOf(std::chrono::seconds nominal)
     return std::chrono::steady_clock::now() + scaled;
 }
 
-bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 // Follows same-origin redirects; a 307/308 repeats the method and its body,
 // a 303 (and a 301/302 after a POST) continues as a GET without a body.
