@@ -126,10 +126,11 @@ Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &ta
         QUARN_LOG("%s: Failed to create jsonPayload", kPost.name);
         return completion;
     }
+    const redfish_exchange::ExchangeWatch watch;
     completion.response.reset(redfish::postContentToPayload(target.resource.get(), jsonBody, std::strlen(jsonBody),
                                                             nullptr, &outcome));
     if (!outcome.success) {
-        QUARN_LOG("%s: Async CB return failure. Target:%s \n", kPost.name, path);
+        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", kPost.name, path);
         completion.status = kPost.error;
         completion.response.reset();
         return completion;

@@ -497,6 +497,17 @@ TEST_F(SimulatorTest, FailureLinesEndWithTheBmcsStatusAndMessage)
         << log_.joined();
 
     log_.clear();
+    bmc().addFault(faultOn("POST", "/redfish/v1/SessionService/Sessions",
+                           R"("status": 400, "body": {"error": {"code": "Base.1.0.GeneralError", "message": "general",
+                              "@Message.ExtendedInfo": [{"Message": "UserName is missing."}]}})"));
+    char sessionId[QUARN_NAME_SIZE] = {};
+    char token[QUARN_TOKEN_SIZE] = {};
+    EXPECT_NE(Quarnlib_RedfishBMCTokenGet("/SessionService/Sessions", R"({"Password": "x"})", sessionId, token), 0u);
+    EXPECT_TRUE(log_.contains("POST: Async CB return failure. Target:/SessionService/Sessions \nHTTP 400: UserName is "
+                              "missing."))
+        << log_.joined();
+
+    log_.clear();
     EXPECT_EQ(Quarnlib_BMCUpdateAccount("a/b", "Secret-123"), 16u);
     EXPECT_TRUE(log_.contains("Failed to PATCH update password at")) << log_.joined();
     EXPECT_EQ(log_.joined().find("HTTP 409"), std::string::npos) << log_.joined();
