@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Opening a Redfish session and reading its token: from the vendor's OEM part,
 // else from the X-Auth-Token header every Redfish service sends.
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "redfish/client/payload.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/member_text.h"
 #include "redfish/service_init.h"
@@ -70,11 +70,8 @@ void closeSession(quarn::redfish_write::Target &target, const char *sessionsPath
                   const char *sessionId)
 {
     if (!location.empty() && target.service) {
-        json_t *reference = json_pack("{s:s}", redfish::kOdataId, location.c_str());
-        char *text = reference != nullptr ? json_dumps(reference, JSON_COMPACT) : nullptr;
-        json_decref(reference);
-        quarn::PayloadPtr session(redfish::createRedfishPayloadFromString(text, target.service.get()));
-        std::free(text);
+        const redfish::PayloadPtr session = redfish::makeJsonPayload(
+            quarn::JsonRef::adopt(json_pack("{s:s}", redfish::kOdataId, location.c_str())), target.service.get());
         if (session && redfish::deletePayload(session.get())) {
             return;
         }
