@@ -127,5 +127,14 @@ TEST_F(ServiceRoot, ReadOncePerBmcAndCredentialsAndAgainWhenStale)
     EXPECT_EQ(countRequests(*simulator, "/redfish/v1/"), 1);
 }
 
+// A plain URI is the resource itself, not a root: every read asks the BMC.
+TEST_F(ServiceRoot, PlainUriIsReadFromTheBmcEveryTime)
+{
+    EXPECT_NE(passthru("/redfish/v1/Systems/dpu0"), "");
+    simulator->clearRequests();
+    EXPECT_NE(passthru("/redfish/v1/Systems/dpu0"), "");
+    EXPECT_EQ(countRequests(*simulator, "/redfish/v1/Systems/dpu0"), 1);
+}
+
 }  // namespace
 }  // namespace redfish_engine_test

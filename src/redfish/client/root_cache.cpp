@@ -22,6 +22,14 @@ std::map<std::string, Entry> cache;  // one entry per base URL and root URI
 
 std::string keyOf(const Service &service) { return service.baseUrl() + " " + service.rootUri(); }
 
+// Only a service root is kept. A service opened at another URI reads that
+// resource itself, which must come fresh from the BMC on every call.
+bool holdsServiceRoot(const Service &service)
+{
+    const std::string &root = service.rootUri();
+    return root == "/redfish/v1/" || root == "/redfish/v1";
+}
+
 std::string credentialsDigest(const Service &service)
 {
     std::string material = std::to_string(service.authKind());
@@ -41,6 +49,9 @@ std::string credentialsDigest(const Service &service)
 
 quarn::JsonRef cachedRoot(const Service &service)
 {
+    if (!holdsServiceRoot(service)) {
+        return {};
+    }
     const std::string digest = credentialsDigest(service);
     std::lock_guard lock(cacheMutex);
     auto found = cache.find(keyOf(service));
@@ -53,6 +64,9 @@ quarn::JsonRef cachedRoot(const Service &service)
 
 void storeRoot(const Service &service, quarn::JsonRef root)
 {
+    if (!holdsServiceRoot(service)) {
+        return;
+    }
     std::string digest = credentialsDigest(service);
     root = quarn::JsonRef::adopt(json_deep_copy(root.get()));
     if (digest.empty() || !root) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The service root of each BMC, read once per process. A root belongs to the
 // base URL, root URI, credentials and certificate pin it was read with; a
-// service with other ones reads it again and replaces it.
+// service with other ones reads it again and replaces it. A service opened at
+// any other URI than the service root is never cached.
 #pragma once
 
 #include "core/json_ref.h"
