@@ -350,7 +350,8 @@ int main(int argc, char **argv)
         return kExitUsage;
     }
     if (!options.pin.empty() && !words.empty() && words[0] == "init") {
-        std::fprintf(stderr, "quarnctl: --pin does not go with init: it finds the BMC itself and talks to it at once\n");
+        std::fprintf(stderr,
+                     "quarnctl: --pin does not go with init: it finds the BMC itself and talks to it at once\n");
         return kExitUsage;
     }
     if (!options.dpuVendor.empty()) {

@@ -31,8 +31,9 @@ private:
 }  // namespace quarn::redfish_exchange
 
 // A completion callback's failure line for a request that ended with `httpStatus`.
-#define QUARN_LOG_COMPLETION(httpStatus, ...) \
-    ::quarn::log::writeWithDetail(__func__, __LINE__, ::quarn::redfish_exchange::detailOfStatus(httpStatus), __VA_ARGS__)
+#define QUARN_LOG_COMPLETION(httpStatus, ...)                                                              \
+    ::quarn::log::writeWithDetail(__func__, __LINE__, ::quarn::redfish_exchange::detailOfStatus(httpStatus), \
+                                  __VA_ARGS__)
 // A failure line of an operation that made its exchanges since `watch`.
 #define QUARN_LOG_WATCHED(watch, ...) \
     ::quarn::log::writeWithDetail(__func__, __LINE__, (watch).detail(), __VA_ARGS__)

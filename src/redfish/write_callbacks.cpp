@@ -10,7 +10,8 @@
 void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishPatchPayloadCB status: %s (%u)\n", "Failed!", static_cast<unsigned>(httpStatus));
+        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishPatchPayloadCB status: %s (%u)\n", "Failed!",
+                             static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
@@ -18,7 +19,8 @@ void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus, redfishPa
 void Quarnlib_RedfishPostPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishPostPayloadCB status: %s (%u)\n", "Failed!", static_cast<unsigned>(httpStatus));
+        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishPostPayloadCB status: %s (%u)\n", "Failed!",
+                             static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
@@ -30,7 +32,7 @@ void Quarnlib_RedfishDeletePayloadCB(bool success, uint16_t httpStatus, redfishP
     const bool deleted = (httpStatus >= 200 && httpStatus <= 299) || httpStatus == redfish::kStatusUnreadableBody;
     if (!deleted) {
         QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishDeletePayloadCB status: %s (%u) overrideSuccess: %s \n",
-                  success ? "Success" : "Failed!", static_cast<unsigned>(httpStatus), "Failed!");
+                             success ? "Success" : "Failed!", static_cast<unsigned>(httpStatus), "Failed!");
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), deleted, httpStatus, payload);
 }
