@@ -41,7 +41,10 @@ class Vendor:
                               "Reduce the number of other sessions before trying to establish the session.")
 
     def session_oem(self, token: str) -> dict:
-        return {"Oem": {self.session_token_oem: {"TokenID": token}}} if self.session_token_oem else {}
+        if not self.session_token_oem:
+            return {}
+        key = self.session_token_oem
+        return {"Oem": {key: {"@odata.type": f"#{key}Session.v1_0_0.{key}Session", "TokenID": token}}}
 
     def action_success_body(self) -> dict:
         if self.success_in_error_object:

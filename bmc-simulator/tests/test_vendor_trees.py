@@ -134,6 +134,7 @@ class VendorBehaviour(unittest.TestCase):
         self.assertEqual(login.status, 201)
         token = login.headers["X-Auth-Token"]
         self.assertEqual(login.json["Oem"]["Lenovo"]["TokenID"], token)
+        self.assertIn("@odata.type", login.json["Oem"]["Lenovo"])
         session = sim.request("GET", login.headers["Location"], headers={"X-Auth-Token": token}).json
         self.assertEqual(session["Oem"]["Lenovo"]["TokenID"], token)
         self.assertEqual(sim.request("PATCH", R + "/Systems/1", {"AssetTag": "x"}, auth=USER).status, 428)
