@@ -4,7 +4,7 @@
 import json
 from dataclasses import dataclass
 
-from . import actions, auth, messages, odata, paging, privileges, writes
+from . import actions, auth, messages, methods, odata, paging, privileges, writes
 from .tree import ROOT, is_collection, parent_of
 
 ODATA = ROOT + "/odata"
@@ -45,13 +45,14 @@ def allowed_methods(state, path: str):
         return None
     tasks = state.tasks.collection()
     if is_collection(resource):
-        return READ if path in (tasks, state.tasks.job_collection()) else READ + ["POST"]
+        return READ + ["POST"] if methods.client_made(state, path) else READ
     parent = parent_of(path)
     if parent in (sessions, tasks, state.tasks.job_collection()):
         return READ + ["DELETE"]
     if resource.get("IsPredefined") is True:
         return READ
-    return READ + ["PATCH"] + (["DELETE"] if path in store.member_paths(parent) else [])
+    deletable = path in store.member_paths(parent) and methods.client_made(state, parent)
+    return READ + ["PATCH"] + (["DELETE"] if deletable else [])
 
 
 def _route(state, request: Request) -> messages.Response:

@@ -48,18 +48,25 @@ class Documents(SimulatorTestCase):
         cases = [
             ("GET", R + "/", 200, "GET, HEAD", "ServiceRoot.v1_16_0"),
             ("HEAD", R + "/", 200, "GET, HEAD", "ServiceRoot.v1_16_0"),
-            ("GET", R + "/Systems", 200, "GET, HEAD, POST", "ComputerSystemCollection"),
-            ("GET", DPU, 200, "GET, HEAD, PATCH, DELETE", "ComputerSystem.v1_22_0"),
+            ("GET", R + "/Systems", 200, "GET, HEAD", "ComputerSystemCollection"),
+            ("GET", DPU, 200, "GET, HEAD, PATCH", "ComputerSystem.v1_22_0"),
             ("GET", R + "/AccountService", 200, "GET, HEAD, PATCH", "AccountService.v1_15_0"),
+            ("GET", ACCOUNTS, 200, "GET, HEAD, POST", "ManagerAccountCollection"),
+            ("GET", ACCOUNTS + "/2", 200, "GET, HEAD, PATCH, DELETE", "ManagerAccount.v1_12_0"),
             ("GET", R + "/AccountService/Roles/ReadOnly", 200, "GET, HEAD", "Role.v1_3_1"),
             ("GET", R + "/TaskService/Tasks", 200, "GET, HEAD", "TaskCollection"),
             ("PATCH", R + "/", 405, "GET, HEAD", None),
             ("POST", R + "/", 405, "GET, HEAD", None),
             ("DELETE", R + "/", 405, "GET, HEAD", None),
-            ("PATCH", R + "/Systems", 405, "GET, HEAD, POST", None),
+            ("PATCH", R + "/Systems", 405, "GET, HEAD", None),
             ("PATCH", R + "/AccountService/Roles/ReadOnly", 405, "GET, HEAD", None),
             ("DELETE", R + "/AccountService", 405, "GET, HEAD, PATCH", None),
             ("GET", DPU + "/Actions/ComputerSystem.Reset", 405, "POST", None),
+            # The BMC's own parts are neither made nor removed by clients.
+            ("POST", R + "/Managers", 405, "GET, HEAD", None),
+            ("DELETE", R + "/Managers/BMC", 405, "GET, HEAD, PATCH", None),
+            ("POST", R + "/Systems", 405, "GET, HEAD", None),
+            ("DELETE", DPU, 405, "GET, HEAD, PATCH", None),
         ]
         for method, path, status, allow, schema in cases:
             with self.subTest(f"{method} {path}"):

@@ -63,13 +63,15 @@ class Writes(SimulatorTestCase):
                          200)
 
     def test_post_to_collection_creates_next_member(self):
-        reply = self.send("POST", "/redfish/v1/Chassis", {"Name": "Extra", "Id": "ignored"})
+        roles = "/redfish/v1/AccountService/Roles"
+        reply = self.send("POST", roles, {"RoleId": "Auditor", "AssignedPrivileges": ["Login"], "Id": "ignored"})
         self.assertEqual(reply.status, 201)
-        self.assertEqual(reply.headers["Location"], "/redfish/v1/Chassis/2")
-        self.assertEqual(reply.json["Id"], "2")
-        collection = self.send("GET", "/redfish/v1/Chassis").json
-        self.assertIn({"@odata.id": "/redfish/v1/Chassis/2"}, collection["Members"])
+        self.assertEqual(reply.headers["Location"], roles + "/1")
+        self.assertEqual(reply.json["Id"], "1")
+        collection = self.send("GET", roles).json
+        self.assertIn({"@odata.id": roles + "/1"}, collection["Members"])
         self.assertEqual(collection["Members@odata.count"], 4)
+        self.assertEqual(self.send("DELETE", roles + "/1").status, 204)
         self.assertEqual(self.send("POST", DPU, {}).status, 405)
 
     def test_delete_answers_as_configured(self):
