@@ -138,8 +138,11 @@ if command -v man > /dev/null && command -v col > /dev/null; then
   expect "the man page renders without warnings" test -z "$(man --warnings -l "$man_page" 2>&1 > /dev/null)"
   MANWIDTH=200 man -l "$man_page" 2>/dev/null | col -b > "$work/man.txt"
 else
-  echo "SKIPPED: man page checks, no man(1) or col(1)"
-  grep -v '^\.' "$man_page" | sed 's/\\-/-/g' > "$work/man.txt"
+  echo "SKIPPED: man page rendering check, no man(1) or col(1); its words are read from the roff source"
+  # The page's words without man(1): a request line keeps its arguments (the command names are there),
+  # font escapes and quotes go; the layout is not rendered.
+  sed -e '/^\.\\"/d' -e 's/^\.[A-Za-z]*[[:space:]]*//' -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' -e 's/"//g' \
+    "$man_page" > "$work/man.txt"
 fi
 q --help | sed -n '/^commands:/,/^$/s/^  \([a-z][a-z-]*\).*/\1/p' | sort -u > "$work/commands"
 while read -r command; do
