@@ -17,8 +17,9 @@ CLIENT_MADE = frozenset({
 })
 
 
-def type_name(body) -> str:
-    """The type name of "@odata.type" without its namespace ("ManagerAccountCollection"); "" when untyped."""
+def _family(body) -> str:
+    """The family "@odata.type" names: "ManagerAccountCollection" for
+    "#ManagerAccountCollection.ManagerAccountCollection"; "" when untyped."""
     kind = body.get("@odata.type") if isinstance(body, dict) else None
     return kind[1:].split(".", 1)[0] if isinstance(kind, str) and kind.startswith("#") else ""
 
@@ -28,4 +29,4 @@ def client_made(state, collection: str) -> bool:
     if collection in (state.sessions.collection(), state.accounts.collection()):
         return True  # also where a tree leaves the collection untyped
     body = state.store.get(collection)
-    return is_collection(body) and type_name(body) in CLIENT_MADE
+    return is_collection(body) and _family(body) in CLIENT_MADE
