@@ -236,6 +236,27 @@ TEST_F(SimulatorTest, WaitingPostWithoutBodyLeavesThePlaceAlone)
     EXPECT_EQ(place, sentinel);
 }
 
+// A plain URI, as the BMC gives it, is written to in one request: no GET of
+// the root or of the target first.
+TEST_F(SimulatorTest, WritesToAPlainUriSendOneRequest)
+{
+    const Call calls[] = {Call::Patch, Call::PatchAsync, Call::Post, Call::PostAsync, Call::Delete, Call::DeleteAsync};
+    for (Call call : calls) {
+        const CallInfo write = info(call);
+        SCOPED_TRACE(write.name);
+        bmc().reset();
+        bmc().clearRequests();
+        EXPECT_EQ(invoke(call, write.uri, write.body), 0u) << log_.joined();
+        const auto requests = bmc().requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, write.httpMethod);
+        EXPECT_EQ(requests[0].path, write.uri);
+        if (std::string(write.httpMethod) == "PATCH") {
+            EXPECT_NE(bmc().resource(kSystemUri).find("rack-7"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(SimulatorTest, PatchReachesTheBmc)
 {
     ASSERT_EQ(Quarnlib_RedfishPatch(kSystem, "AssetTag", "rack-7"), 0u);
