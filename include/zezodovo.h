@@ -380,7 +380,8 @@ typedef struct QuarnExchangeInfo {
     QuarnExchangeResult result;
     unsigned httpStatus;   /* the HTTP status when answered, else 0 */
     char reason[256];      /* why the exchange failed below HTTP, "" when answered */
-    char message[256];     /* the BMC's Redfish error message, "" when none */
+    char message[256];     /* the BMC's Redfish error message, "" when none; also
+                              of a 2xx answer that refused a PATCH */
 } QuarnExchangeInfo;
 
 /* Fills info with how the calling thread's last Redfish exchange ended. */
@@ -402,9 +403,16 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishPinCertificate(const char *url, const c
  * missing answers: 19 POST, 20 PATCH, 22 DELETE. The waiting forms wait up to
  * 60 seconds for the answer. Task-id buffers are 64 bytes; an answer without a
  * body leaves them untouched.
+ * A PATCH answered 2xx whose @Message.ExtendedInfo (top level, or beside the
+ * property) refuses a property the body sets (PropertyNotWritable,
+ * PropertyValueNotInList, PropertyValueTypeError, PropertyValueFormatError,
+ * PropertyUnknown) is 20: the property was not written. The BMC's message is
+ * in the log line and in Quarnlib_LastExchangeGet's message. Messages about
+ * other properties, or that only inform, leave it a success.
  */
 
-/* PATCH {"<name>": "<value>"}. 0 for any 2xx answer, with or without a body. */
+/* PATCH {"<name>": "<value>"}. 0 for a 2xx answer, with or without a body,
+ * that refuses nothing. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value);
 
 /* PATCH a JSON body; with taskId, the answer's "Id" goes there (20 when a body has none). */
