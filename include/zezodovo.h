@@ -357,7 +357,8 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  *   when a link from it answers 404), one exchange per link the path crosses
  *   and one per further page of a paged collection (at most 256 pages).
  *   "/Systems[0]" is at most 4 exchanges (240 s), 2 once the root is cached;
- * - a write: the read of its target plus one exchange;
+ * - a write: one exchange to a plain URI; to a path, the read of its target
+ *   plus one;
  * - a collection search (account id, delete from collection, DPU inventory):
  *   the collection's read plus one exchange per member it reads;
  * - operations that retry or poll add their stated pauses and repeat these.
@@ -379,7 +380,8 @@ typedef struct QuarnExchangeInfo {
     QuarnExchangeResult result;
     unsigned httpStatus;   /* the HTTP status when answered, else 0 */
     char reason[256];      /* why the exchange failed below HTTP, "" when answered */
-    char message[256];     /* the BMC's Redfish error message, "" when none */
+    char message[256];     /* the BMC's Redfish error message, "" when none; also
+                              of a 2xx answer that refused a PATCH */
 } QuarnExchangeInfo;
 
 /* Fills info with how the calling thread's last Redfish exchange ended. */
@@ -394,14 +396,23 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishPinCertificate(const char *url, const c
 /* ---- Redfish writes ---------------------------------------------------------- */
 
 /*
- * Each write GETs the target path first and sends to that resource. Send
- * failures (no service, target not found, bad body, not started): 15 POST,
- * 16 PATCH, 18 DELETE. Failed or missing answers: 19 POST, 20 PATCH, 22 DELETE.
- * The waiting forms wait up to 60 seconds for the answer. Task-id buffers are
- * 64 bytes; an answer without a body leaves them untouched.
+ * A write to a plain URI ("/redfish/v1/Systems/1/Actions/ComputerSystem.Reset")
+ * goes there in one request; a write to a path ("/Systems[0]") GETs the path
+ * first and sends to that resource. Send failures (no service, target not
+ * found, bad body, not started): 15 POST, 16 PATCH, 18 DELETE. Failed or
+ * missing answers: 19 POST, 20 PATCH, 22 DELETE. The waiting forms wait up to
+ * 60 seconds for the answer. Task-id buffers are 64 bytes; an answer without a
+ * body leaves them untouched.
+ * A PATCH answered 2xx whose @Message.ExtendedInfo (top level, or beside the
+ * property) refuses a property the body sets (PropertyNotWritable,
+ * PropertyValueNotInList, PropertyValueTypeError, PropertyValueFormatError,
+ * PropertyUnknown) is 20: the property was not written. The BMC's message is
+ * in the log line and in Quarnlib_LastExchangeGet's message. Messages about
+ * other properties, or that only inform, leave it a success.
  */
 
-/* PATCH {"<name>": "<value>"}. 0 for any 2xx answer, with or without a body. */
+/* PATCH {"<name>": "<value>"}. 0 for a 2xx answer, with or without a body,
+ * that refuses nothing. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value);
 
 /* PATCH a JSON body; with taskId, the answer's "Id" goes there (20 when a body has none). */

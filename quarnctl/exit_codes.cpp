@@ -65,6 +65,10 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
         if (exchange.httpStatus >= 400) {
             return {kExitBmcError, withBmcMessage("BMC error (" + http + ")", exchange)};
         }
+        // Answered without an error status, yet the BMC's message says it did not do it.
+        if (!exchange.message.empty()) {
+            return {kExitBmcError, withBmcMessage("BMC refused (" + http + ")", exchange)};
+        }
         return fromStatus(status);
     }
     case QUARN_EXCHANGE_NONE:

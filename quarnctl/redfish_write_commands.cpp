@@ -39,7 +39,7 @@ void wipe(std::string &secret)
 int runPatch(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 2) {
-        return usageError("patch PATH JSON");
+        return usageError("patch PATH|URI JSON");
     }
     if (!validJson(args[1])) {
         return kExitInvalidJson;
@@ -55,7 +55,7 @@ int runPatch(const Options &options, const std::vector<std::string> &args)
 int runPost(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 2) {
-        return usageError("post PATH JSON");
+        return usageError("post PATH|URI JSON");
     }
     if (!validJson(args[1])) {
         return kExitInvalidJson;
@@ -77,7 +77,7 @@ int runPost(const Options &options, const std::vector<std::string> &args)
 int runDelete(const Options &options, const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
-        return usageError("delete PATH");
+        return usageError("delete PATH|URI");
     }
     installVendorSpec(options);
     const QuarnStatus status = Quarnlib_RedfishDeleteAsync(args[0].c_str(), nullptr);
@@ -197,12 +197,12 @@ int runAccountsFind(const Options &options, const std::vector<std::string> &args
 }
 
 const Command kCommands[] = {
-    {"patch", "PATH JSON", "PATCH a JSON body to a Redfish resource", runPatch},
-    {"post", "PATH JSON",
-     "POST a JSON body (prints the answer's Id, if any); an action by its path,\n"
+    {"patch", "PATH|URI JSON", "PATCH a JSON body to a Redfish resource", runPatch},
+    {"post", "PATH|URI JSON",
+     "POST a JSON body (prints the answer's Id, if any); an action by its path or URI,\n"
      "e.g. post '/Systems[0]/Actions/#ComputerSystem.Reset' '{\"ResetType\":\"On\"}'",
      runPost},
-    {"delete", "PATH", "DELETE a Redfish resource", runDelete},
+    {"delete", "PATH|URI", "DELETE a Redfish resource", runDelete},
     {"task", "ID", "a task's status, state and message (falls back to the job service)", runTask, true},
     {"boot-progress", "SYSTEM-ID", "a system's BootProgress LastState and OemLastState", runBootProgress, true},
     {"session open", "[--show-token]", "open a Redfish session as --user; prints its id (token: on request)",

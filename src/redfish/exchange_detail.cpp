@@ -13,7 +13,8 @@ std::string lastFailureDetail()
     case ::redfish::ExchangeResult::None:
         return {};
     case ::redfish::ExchangeResult::Answered: {
-        if (last.httpStatus >= 200 && last.httpStatus <= 299) {
+        // A 2xx is a failure only when the BMC's message refused the request.
+        if (last.httpStatus >= 200 && last.httpStatus <= 299 && last.message.empty()) {
             return {};
         }
         std::string detail = "HTTP " + std::to_string(last.httpStatus);

@@ -10,7 +10,8 @@
 
 namespace quarn::redfish_exchange {
 
-// The calling thread's last exchange if it failed; "" when it succeeded or none was made.
+// The calling thread's last exchange if it failed (a 2xx whose message refused
+// a PATCH included); "" when it succeeded or none was made.
 std::string lastFailureDetail();
 
 // For a completion callback, which cannot tell when its request started: the

@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 // Pass-through reads and the credential check.
-#include <cstring>
-
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "redfish/plain_uri.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
 namespace {
 constexpr size_t kPassthruBufferSize = 8192;
-constexpr char kPlainUriPrefix[] = "/redfish/";
 
 // A plain URI is read as it is, in one GET; anything else is the path syntax.
 char *payloadText(const char *path)
 {
-    if (std::strncmp(path, kPlainUriPrefix, sizeof kPlainUriPrefix - 1) != 0) {
+    if (!quarn::plain_uri::isPlainUri(path)) {
         return Quarnlib_RedfishGetPayloadString(path);
     }
     quarn::ServicePtr service(Quarnlib_RedfishInitAt(path));

@@ -9,6 +9,7 @@
 #include "redfish/async_wait.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/member_text.h"
+#include "redfish/plain_uri.h"
 
 namespace quarn::redfish_write {
 namespace {
@@ -72,7 +73,9 @@ bool openTarget(const Method &method, const char *path, Target &target)
         QUARN_LOG("%s: Quarnlib_RedfishInit failed", method.name);
         return false;
     }
-    target.resource = getPayload(target.service.get(), path);
+    // A plain URI is written to as it is: one request, no GET first.
+    target.resource = plain_uri::isPlainUri(path) ? plain_uri::target(target.service.get(), path)
+                                                  : getPayload(target.service.get(), path);
     if (!target.resource) {
         QUARN_LOG_WATCHED(watch, "%s: Quarnlib_RedfishGetPayload failed", method.name);
         return false;

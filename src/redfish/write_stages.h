@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The stages every write goes through: fresh service, GET of the target,
-// body, start, wait for the callback. Each method is one row of data.
+// The stages every write goes through: fresh service, target (a GET of a
+// path, none for a plain URI), body, start, wait for the callback. Each method is one row of data.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +39,9 @@ struct Answer {
 // caller knows what the failure means for it.
 Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload *body);
 
-// The first two stages, shared with the immediate writes. Logs the failed
-// stage and returns false (the method's send failure).
+// The first two stages, shared with the immediate writes: the service, and
+// the target resource, read by a GET for the path syntax, taken as it is for
+// a plain URI. Logs the failed stage and returns false (the method's send failure).
 struct Target {
     ServicePtr service;
     PayloadPtr resource;

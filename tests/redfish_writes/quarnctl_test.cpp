@@ -120,6 +120,53 @@ TEST_F(QuarnctlTest, CommandsPrintWhatTheBmcReports)
     EXPECT_NE(bmc().resource("/redfish/v1/Systems/dpu0").find("rack-9"), std::string::npos);
 }
 
+// A PATCH the BMC answers 200 but refuses is an error with the BMC's words;
+// a message about another property leaves it done.
+TEST_F(QuarnctlTest, RefusedPatchIsABmcError)
+{
+    auto result = quarnctl({"patch", "/Systems[Id=dpu0]", R"({"AssetTag": "rack-9", "PowerState": "Off"})"});
+    EXPECT_EQ(result.exitStatus, 8);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("quarnctl: BMC refused (HTTP 200): The property PowerState is a read only property and "
+                              "cannot be assigned a value."),
+              std::string::npos)
+        << result.err;
+
+    bmc().addFault(R"({"method": "PATCH", "path": "/redfish/v1/Systems/dpu0", "status": 200,
+                       "body": {"@Message.ExtendedInfo": [{"MessageId": "Base.1.8.PropertyNotWritable",
+                                "Message": "IndicatorLED is read only.", "MessageArgs": ["IndicatorLED"]}]}})");
+    result = quarnctl({"patch", "/Systems[Id=dpu0]", R"({"AssetTag": "rack-9"})"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "patched /Systems[Id=dpu0]\n");
+}
+
+// The URI `get` prints is one a write takes too: one request, no GET first.
+TEST_F(QuarnctlTest, WritesTakePlainUris)
+{
+    const struct {
+        std::vector<std::string> words;
+        std::string method;
+        std::string out;
+    } cases[] = {
+        {{"patch", "/redfish/v1/Systems/dpu0", R"({"AssetTag": "rack-9"})"}, "PATCH",
+         "patched /redfish/v1/Systems/dpu0\n"},
+        {{"post", "/redfish/v1/Systems/dpu0/Actions/ComputerSystem.Reset", R"({"ResetType": "On"})"}, "POST",
+         "posted /redfish/v1/Systems/dpu0/Actions/ComputerSystem.Reset\n"},
+        {{"delete", "/redfish/v1/TaskService/Tasks/1"}, "DELETE", "deleted /redfish/v1/TaskService/Tasks/1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.front());
+        bmc().clearRequests();
+        const auto result = quarnctl(c.words);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        const auto requests = bmc().requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, c.method);
+        EXPECT_EQ(requests[0].path, c.words[1]);
+    }
+}
+
 // The session token is a credential: printed only when asked for.
 TEST_F(QuarnctlTest, SessionOpenShowsTheTokenOnlyWhenAsked)
 {

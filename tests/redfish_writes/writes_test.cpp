@@ -4,6 +4,7 @@
 #include <jansson.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,105 @@ TEST_F(SimulatorTest, WaitingPostWithoutBodyLeavesThePlaceAlone)
     redfishPayload *place = sentinel;
     EXPECT_EQ(Quarnlib_RedfishPostAsync(kReset, kResetBody, &place), 0u);
     EXPECT_EQ(place, sentinel);
+}
+
+// A BMC may answer a PATCH with 200 and still not write a property. Only a
+// refusal of a property the PATCH set makes it a failure, whatever the
+// registry prefix and wherever the message stands.
+struct RefusalCase {
+    const char *name;
+    const char *body;    // PATCHed by PatchAsync; Patch sets AssetTag alone
+    const char *answer;  // the BMC's 200 body; nullptr: the simulator's own answer
+    const char *refusal; // the BMC's message when refused, nullptr when the PATCH stands
+};
+
+class PatchRefusals : public SimulatorTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PatchRefusals, RefusedPropertyFailsThePatch)
+{
+    const RefusalCase &c = GetParam();
+    if (c.answer != nullptr) {
+        bmc().addFault(faultOn("PATCH", kSystemUri, std::string(R"("status": 200, "body": )") + c.answer));
+    }
+    struct Entry {
+        const char *name;
+        std::function<QuarnStatus()> patch;
+        std::string failureLine;  // followed by what the BMC said
+    };
+    std::vector<Entry> entries = {
+        {"PatchAsync", [&] { return Quarnlib_RedfishPatchAsync(kSystem, c.body, nullptr); },
+         std::string(kPatchAnswer) + "HTTP 200: "}};
+    if (c.answer != nullptr) {
+        entries.push_back({"Patch", [] { return Quarnlib_RedfishPatch(kSystem, "AssetTag", "rack-7"); },
+                           "PATCH: Failed to get Payload Property HTTP 200: "});
+    }
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.name);
+        log_.clear();
+        EXPECT_EQ(entry.patch(), c.refusal != nullptr ? 20u : 0u) << log_.joined();
+        QuarnExchangeInfo last{};
+        Quarnlib_LastExchangeGet(&last);
+        EXPECT_EQ(last.result, QUARN_EXCHANGE_ANSWERED);
+        EXPECT_EQ(last.httpStatus, 200u);
+        EXPECT_STREQ(last.message, c.refusal != nullptr ? c.refusal : "");
+        if (c.refusal != nullptr) {
+            EXPECT_TRUE(log_.contains(entry.failureLine + c.refusal)) << log_.joined();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PatchRefusals,
+    ::testing::Values(
+        RefusalCase{"NamedInArguments", R"({"AssetTag": "rack-7"})",
+                    R"({"@Message.ExtendedInfo": [{"MessageId": "Base.1.8.PropertyNotWritable",
+                        "Message": "AssetTag is read only.", "MessageArgs": ["AssetTag"], "MessageSeverity": "Warning"}]})",
+                    "AssetTag is read only."},
+        RefusalCase{"NamedAsRelatedProperty", R"({"AssetTag": "rack-7"})",
+                    R"({"@Message.ExtendedInfo": [{"MessageId": "Base.1.16.0.PropertyValueNotInList",
+                        "Message": "rack-7 is not allowed.", "RelatedProperties": ["#/AssetTag"]}]})",
+                    "rack-7 is not allowed."},
+        RefusalCase{"BesideTheProperty", R"({"AssetTag": "rack-7"})",
+                    R"({"Id": "dpu0", "AssetTag@Message.ExtendedInfo": [{"MessageId": "Contoso.2.PropertyValueTypeError",
+                        "Message": "AssetTag takes another type."}]})",
+                    "AssetTag takes another type."},
+        RefusalCase{"ReadOnlyBesideAWrittenOne", R"({"AssetTag": "rack-7", "PowerState": "Off"})", nullptr,
+                    "The property PowerState is a read only property and cannot be assigned a value."},
+        RefusalCase{"UnknownNestedProperty", R"({"AssetTag": "rack-7", "Oem": {"Contoso": {"NoSuch": 1}}})", nullptr,
+                    "The property Oem/Contoso/NoSuch is not in the list of valid properties for the resource."},
+        RefusalCase{"AboutAnotherProperty", R"({"AssetTag": "rack-7"})",
+                    R"({"@Message.ExtendedInfo": [{"MessageId": "Base.1.8.PropertyNotWritable",
+                        "Message": "IndicatorLED is read only.", "MessageArgs": ["IndicatorLED"],
+                        "RelatedProperties": ["#/IndicatorLED"]}],
+                        "IndicatorLED@Message.ExtendedInfo": [{"MessageId": "Base.1.8.PropertyUnknown"}]})",
+                    nullptr},
+        RefusalCase{"OnlyInforms", R"({"AssetTag": "rack-7"})",
+                    R"({"@Message.ExtendedInfo": [{"MessageId": "Base.1.8.Success", "MessageSeverity": "OK",
+                        "Message": "Done.", "MessageArgs": ["AssetTag"]}],
+                        "AssetTag@Message.ExtendedInfo": [{"MessageId": "Base.1.8.PropertyValueModified",
+                        "MessageArgs": ["AssetTag", "rack-7"]}]})",
+                    nullptr}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+// A plain URI, as the BMC gives it, is written to in one request: no GET of
+// the root or of the target first.
+TEST_F(SimulatorTest, WritesToAPlainUriSendOneRequest)
+{
+    const Call calls[] = {Call::Patch, Call::PatchAsync, Call::Post, Call::PostAsync, Call::Delete, Call::DeleteAsync};
+    for (Call call : calls) {
+        const CallInfo write = info(call);
+        SCOPED_TRACE(write.name);
+        bmc().reset();
+        bmc().clearRequests();
+        EXPECT_EQ(invoke(call, write.uri, write.body), 0u) << log_.joined();
+        const auto requests = bmc().requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, write.httpMethod);
+        EXPECT_EQ(requests[0].path, write.uri);
+        if (std::string(write.httpMethod) == "PATCH") {
+            EXPECT_NE(bmc().resource(kSystemUri).find("rack-7"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(SimulatorTest, PatchReachesTheBmc)

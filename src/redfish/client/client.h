@@ -98,7 +98,9 @@ struct WriteOutcome {
 };
 
 // Synchronous writes to the target's URI (its "@odata.id", else its "target").
-// outcome, when given, receives the exchange's success flag and status.
+// outcome, when given, receives the exchange's success flag and status. A
+// PATCH answered 2xx whose messages refuse a property it set fails
+// (patch_refusal.h), with the answer's status.
 redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *name, const char *value,
                                            WriteOutcome *outcome = nullptr);
 redfishPayload *postContentToPayload(redfishPayload *target, const char *content, size_t length,

@@ -17,6 +17,8 @@ void recordExchange(ExchangeRecord record)
     ++threadExchanges;
 }
 
+void recordRefusal(std::string message) { threadRecord.message = std::move(message); }
+
 uint64_t exchangeCount() { return threadExchanges; }
 
 }  // namespace redfish

@@ -21,12 +21,16 @@ struct ExchangeRecord {
     ExchangeResult result = ExchangeResult::None;
     unsigned httpStatus = 0;  // when answered
     std::string reason;       // why it failed below HTTP
-    std::string message;      // the BMC's Redfish error message, if its answer had one
+    std::string message;      // the BMC's Redfish error message, if its answer had one (a 2xx too, when it refused)
 };
 
 // The calling thread's record; every exchange replaces it.
 const ExchangeRecord &lastExchange();
 void recordExchange(ExchangeRecord record);
+
+// The BMC's message of an answer that is a failure although its status is
+// not one (a 2xx that refused a PATCH), added to the last record.
+void recordRefusal(std::string message);
 
 // How many exchanges the calling thread has recorded: tells whether the
 // record is newer than a given moment.

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "redfish/client/client.h"
+#include "redfish/client/exchange_record.h"
+#include "redfish/client/patch_refusal.h"
 #include "redfish/client/path.h"
 #include "redfish/client/service.h"
 #include "redfish/client/transport.h"
@@ -21,7 +23,24 @@ struct Write {
     std::string uri;
     bool hasBody = false;
     std::string body;
+    json_t *patched = nullptr;  // a PATCH's body, to judge its 2xx answer by
 };
+
+// One write's exchange. A 2xx that refuses a property the PATCH set did not
+// do what was asked: it fails, with the BMC's message in the record.
+Outcome send(Service &service, const Write &write)
+{
+    Outcome outcome = exchange(service, write.method, write.uri, write.hasBody ? &write.body : nullptr);
+    if (write.patched == nullptr || !outcome.success || !outcome.payload) {
+        return outcome;
+    }
+    std::string refusal = patchRefusal(write.patched, outcome.payload->json);
+    if (!refusal.empty()) {
+        outcome.success = false;
+        recordRefusal(std::move(refusal));
+    }
+    return outcome;
+}
 
 bool startWrite(redfishPayload *target, Write write, AsyncCallback cb, void *context)
 {
@@ -31,7 +50,7 @@ bool startWrite(redfishPayload *target, Write write, AsyncCallback cb, void *con
     // The target may be released inside the callback.
     Service *service = target->service;
     service->retain();
-    deliver(exchange(*service, write.method, write.uri, write.hasBody ? &write.body : nullptr), cb, context);
+    deliver(send(*service, write), cb, context);
     service->release();
     return true;
 }
@@ -50,12 +69,11 @@ std::string renderBody(redfishPayload *body)
     return rendered;
 }
 
-Outcome writeNow(redfishPayload *target, const char *method, const std::string *body, WriteOutcome *report)
+Outcome writeNow(redfishPayload *target, Write write, WriteOutcome *report)
 {
-    const std::string uri = targetUri(target);
     Outcome outcome;
-    if (target != nullptr && target->service != nullptr && !uri.empty()) {
-        outcome = exchange(*target->service, method, uri, body);
+    if (target != nullptr && target->service != nullptr && !write.uri.empty()) {
+        outcome = send(*target->service, write);
     }
     if (report != nullptr) {
         report->success = outcome.success;
@@ -126,9 +144,9 @@ redfishPayload *patchPayloadStringProperty(redfishPayload *target, const char *n
     if (text == nullptr) {
         return nullptr;
     }
-    const std::string rendered(text);
+    Write write{"PATCH", targetUri(target), true, text, body.get()};
     std::free(text);
-    Outcome outcome = writeNow(target, "PATCH", &rendered, report);
+    Outcome outcome = writeNow(target, std::move(write), report);
     return outcome.success ? outcome.payload.release() : nullptr;
 }
 
@@ -150,7 +168,7 @@ redfishPayload *postContentToPayload(redfishPayload *target, const char *content
     if (!parsed) {
         return nullptr;
     }
-    Outcome outcome = writeNow(target, "POST", &text, report);
+    Outcome outcome = writeNow(target, Write{"POST", targetUri(target), true, text}, report);
     return outcome.success ? outcome.payload.release() : nullptr;
 }
 
@@ -159,7 +177,7 @@ bool deletePayload(redfishPayload *target, WriteOutcome *report)
     if (report != nullptr) {
         *report = WriteOutcome{};
     }
-    return writeNow(target, "DELETE", nullptr, report).success;
+    return writeNow(target, Write{"DELETE", targetUri(target), false, {}}, report).success;
 }
 
 bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const AsyncOptions * /*options*/,
@@ -168,7 +186,7 @@ bool patchPayloadAsync(redfishPayload *target, redfishPayload *body, const Async
     if (body == nullptr) {
         return false;
     }
-    Write write{"PATCH", targetUri(target), true, renderBody(body)};
+    Write write{"PATCH", targetUri(target), true, renderBody(body), body->json};
     return !write.body.empty() && startWrite(target, std::move(write), cb, context);
 }
 
