@@ -25,10 +25,10 @@ static_assert(sizeof(DpuInfoList) == 2 + MAX_DPUS * 1857);
 namespace quarn::dpu {
 namespace {
 
-void logFailure(QuarnStatus status)
+void logFailure(QuarnStatus result)
 {
-    if (status != status::kSuccess) {
-        QUARN_LOG("Failed to get DPU Inventory from BMC. Error: %s", status::text(status));
+    if (result != status::kSuccess) {
+        QUARN_LOG("Failed to get DPU Inventory from BMC. Error: %s", status::text(result));
     }
 }
 
