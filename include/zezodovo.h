@@ -534,8 +534,34 @@ typedef struct DpuInfoList {
 
 /* The DPUs the BMC knows of, at most MAX_DPUS, by this server's vendor. NULL: 5.
  * 1 when a DPU had to be left out (the others are recorded), 17 when the
- * systems collection cannot be read (list untouched). */
+ * systems collection cannot be read (list untouched). DPUs past MAX_DPUS are
+ * not recorded; a log line says how many the BMC lists and names their Ids
+ * (Quarnlib_GetDPUsInfoArray returns them all). */
 QUARN_EXPORT QuarnStatus Quarnlib_GetDPUsInfo(DpuInfoList *list);
+
+/* The same inventory into the caller's array of `capacity` records, in the
+ * BMC's order. *found receives the number of DPUs: those recorded and, once
+ * the array is full, every further DPU the BMC lists (only judged a DPU, not
+ * read further). The first min(*found, capacity) records are filled; the rest
+ * keep what the caller put there. When *found exceeds capacity, an array of
+ * *found records holds them all on the next call. capacity 0 (records may
+ * then be NULL) only counts. 5: found NULL, or records NULL with capacity > 0.
+ * 1 when a member could not be read or a DPU had to be left out (the others
+ * are recorded; Quarnlib_DPUsInfoFailuresGet says which and why); 17 when the
+ * systems collection cannot be read (*found and records untouched). */
+QUARN_EXPORT QuarnStatus Quarnlib_GetDPUsInfoArray(DpuInfo *records, unsigned capacity, unsigned *found);
+
+/* A systems member that a DPU inventory could not read or had to leave out. */
+typedef struct DpuInfoFailure {
+    char member[256];   /* the member's URI, e.g. "/redfish/v1/Systems/2" */
+    char reason[256];   /* why, ending with what the BMC answered, e.g. "not readable: HTTP 500: ..." */
+} DpuInfoFailure;
+
+/* Copies up to `capacity` of the failures of the calling thread's last DPU
+ * inventory call (any of the calls of this group that got past its argument
+ * checks) into `failures`, in the BMC's order, and returns how many there were:
+ * 0 after a call that returned 0. failures may be NULL when capacity is 0. */
+QUARN_EXPORT unsigned Quarnlib_DPUsInfoFailuresGet(DpuInfoFailure *failures, unsigned capacity);
 
 /* The enumeration for HPE, Lenovo and Fujitsu BMCs (systems of type "DPU"). */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list);

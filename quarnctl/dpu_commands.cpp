@@ -2,12 +2,14 @@
 // DPUs behind the BMC: inventory, power, boot state and image installation.
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,25 +85,24 @@ std::vector<Field> dpuFields(const DpuInfo &d)
     return fields;
 }
 
-void printList(bool json, const DpuInfoList &list)
+void printList(bool json, std::span<const DpuInfo> dpus)
 {
     if (json) {
-        JsonPtr dpus(json_array());
-        for (uint16_t i = 0; i < list.count && i < MAX_DPUS; ++i) {
+        JsonPtr array(json_array());
+        for (const DpuInfo &d : dpus) {
             JsonPtr object(json_object());
-            for (const Field &field : dpuFields(list.dpus[i])) {
+            for (const Field &field : dpuFields(d)) {
                 json_object_set(object.get(), field.key.c_str(), field.value.get());
             }
-            json_array_append(dpus.get(), object.get());
+            json_array_append(array.get(), object.get());
         }
         JsonPtr result(json_object());
-        json_object_set(result.get(), "dpus", dpus.get());
+        json_object_set(result.get(), "dpus", array.get());
         printJson(result.get());
         return;
     }
     std::vector<std::vector<std::string>> rows;
-    for (uint16_t i = 0; i < list.count && i < MAX_DPUS; ++i) {
-        const DpuInfo &d = list.dpus[i];
+    for (const DpuInfo &d : dpus) {
         std::string os = FIELD(d, osName);
         if (d.osVersion[0] != '\0') {
             os += " " + FIELD(d, osVersion);
@@ -112,21 +113,43 @@ void printList(bool json, const DpuInfoList &list)
     printTable({"ID", "MODEL", "SERIAL", "SLOT", "SBDF", "OS", "BOOT", "OS STATUS"}, rows);
 }
 
+// Every DPU the BMC lists: a BMC with more than the first guess is asked again.
+QuarnStatus readDpus(std::vector<DpuInfo> &dpus)
+{
+    dpus.assign(MAX_DPUS * 4, DpuInfo{});
+    unsigned found = 0;
+    QuarnStatus status = Quarnlib_GetDPUsInfoArray(dpus.data(), static_cast<unsigned>(dpus.size()), &found);
+    if (found > dpus.size()) {
+        dpus.assign(found, DpuInfo{});
+        status = Quarnlib_GetDPUsInfoArray(dpus.data(), found, &found);
+    }
+    dpus.resize(std::min<size_t>(found, dpus.size()));
+    return status;
+}
+
 int runList(const Options &options, const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         return badUsage("list [--json]");
     }
-    QuarnStatus status = installDpuVendorSpec(options);
-    auto list = std::make_unique<DpuInfoList>();
-    std::memset(list.get(), 0, sizeof *list);
-    if (status == 0) {
-        status = Quarnlib_GetDPUsInfo(list.get());
+    if (const QuarnStatus status = installDpuVendorSpec(options); status != 0) {
+        return finish(status);
     }
-    if (status == 0) {
-        printList(options.json, *list);
+    std::vector<DpuInfo> dpus;
+    const QuarnStatus status = readDpus(dpus);
+    // A member that could not be read leaves the others to show.
+    std::vector<DpuInfoFailure> failures(Quarnlib_DPUsInfoFailuresGet(nullptr, 0));
+    Quarnlib_DPUsInfoFailuresGet(failures.data(), static_cast<unsigned>(failures.size()));
+    if (status != 0 && failures.empty()) {
+        return finish(status);
     }
-    return finish(status);
+    printList(options.json, dpus);
+    std::fflush(stdout);
+    for (const DpuInfoFailure &failure : failures) {
+        std::fprintf(stderr, "quarnctl: warning: %s left out: %s\n", FIELD(failure, member).c_str(),
+                     FIELD(failure, reason).c_str());
+    }
+    return status == 0 ? kExitOk : kExitFailure;
 }
 
 // Done only when the system itself says it is down: a task may end before
@@ -243,7 +266,12 @@ int runState(const Options &options, const std::vector<std::string> &args)
     LastState last = LastState_Unknown;
     OemLastState oemLast = OemLastState_Unknown;
     const QuarnStatus progress = Quarnlib_GetDpuBootProgress(id, &last, &oemLast);
-    for (const QuarnStatus each : {secureBootStatus, progress}) {
+    // A system without the optional SecureBoot resource still has a state to show.
+    const bool noSecureBoot = secureBootStatus != 0 && secureBootStatus != 4 && secureBootStatus != 5 && [&] {
+                                  const SystemState system = readSystemState(id);
+                                  return system.read && !system.offersSecureBoot;
+                              }();
+    for (const QuarnStatus each : {noSecureBoot ? 0 : secureBootStatus, progress}) {
         if (each != 0 && each != 4) {
             return finish(each);
         }
@@ -263,7 +291,8 @@ int runState(const Options &options, const std::vector<std::string> &args)
     if (!options.json) {
         for (Field &field : fields) {
             if (json_is_null(field.value.get())) {
-                field.value = JsonPtr(json_string("not supported"));
+                const bool absent = noSecureBoot && field.key == "secureBoot";
+                field.value = JsonPtr(json_string(absent ? "" : "not supported"));
             }
         }
     }

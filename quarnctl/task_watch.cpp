@@ -77,6 +77,7 @@ SystemState readSystemState(const std::string &systemId)
     const json_t *progress = json_object_get(system.get(), "BootProgress");
     state.lastState = textAt(progress, "LastState");
     state.oemLastState = textAt(progress, "OemLastState");
+    state.offersSecureBoot = json_object_get(system.get(), "SecureBoot") != nullptr;
     return state;
 }
 

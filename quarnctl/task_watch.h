@@ -20,6 +20,7 @@ struct SystemState {
     std::string powerState;
     std::string lastState;
     std::string oemLastState;
+    bool offersSecureBoot = false;  // Redfish makes the SecureBoot resource optional
     bool down() const { return powerState == "Off" || oemLastState == "OSHalted"; }
     std::string describe() const;
 };

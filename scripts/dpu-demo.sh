@@ -75,7 +75,9 @@ for vendor in dell hpe lenovo fujitsu; do
 done
 stop_simulator
 
-# Some bundled trees hold a DPU the library has to leave out, so a status
-# other than 0 is shown here, not hidden.
+# The bundled trees play healthy BMCs: any status but 0 fails the demo.
 echo
 echo "quarnctl exit status per vendor:$summary"
+case "$summary" in
+  *:[1-9]*) exit 1 ;;
+esac

@@ -10,14 +10,13 @@ from simharness import Simulator  # noqa: E402
 USER = ("vendor-admin", "vendor-test-pw")
 R = "/redfish/v1"
 
-# tree: (Vendor text, first OEM key of the server, OEM path of a DPU, DPU ids in order,
-#        DPU id without a chassis link)
+# tree: (Vendor text, first OEM key of the server, OEM path of a DPU, DPU ids in order)
 TREES = {
-    "contoso": ("Contoso", "Contoso", ("Oem", "Contoso"), ["dpu0", "dpu1"], None),
-    "dell": ("Dell", "Dell", ("Oem", "Dell", "DPUConfig"), ["DPU.Slot.3-1", "DPU.Slot.6-1"], None),
-    "hpe": ("HPE", "Hpe", ("Oem", "Hpe"), ["2", "3"], None),
-    "lenovo": ("Lenovo", "Lenovo", ("Oem", "Lenovo"), ["2", "3", "4"], None),
-    "fujitsu": ("Fujitsu", "ts_fujitsu", ("Oem", "ts_fujitsu"), ["1", "2", "3"], "2"),
+    "contoso": ("Contoso", "Contoso", ("Oem", "Contoso"), ["dpu0", "dpu1"]),
+    "dell": ("Dell", "Dell", ("Oem", "Dell", "DPUConfig"), ["DPU.Slot.3-1", "DPU.Slot.6-1"]),
+    "hpe": ("HPE", "Hpe", ("Oem", "Hpe"), ["2", "3"]),
+    "lenovo": ("Lenovo", "Lenovo", ("Oem", "Lenovo"), ["2", "3", "4"]),
+    "fujitsu": ("Fujitsu", "ts_fujitsu", ("Oem", "ts_fujitsu"), ["1", "2", "3"]),
 }
 
 
@@ -29,7 +28,7 @@ def dig(body, keys):
 
 class VendorTrees(unittest.TestCase):
     def test_each_tree_reads_like_its_vendor(self):
-        for tree, (vendor, oem_key, oem_path, dpu_ids, no_chassis) in TREES.items():
+        for tree, (vendor, oem_key, oem_path, dpu_ids) in TREES.items():
             with self.subTest(tree):
                 sim = Simulator(tree, *USER)
                 try:
@@ -56,9 +55,6 @@ class VendorTrees(unittest.TestCase):
                         self.assertIn("DeviceID", device)
                         # OEM resources: no name that DMTF's own PCIeDevice could be mistaken for
                         self.assertFalse(device["@odata.type"].startswith("#PCIDevice."))
-                        if dpu["Id"] == no_chassis:
-                            self.assertNotIn("Chassis", dpu["Links"])
-                            continue
                         part = get(dpu["Links"]["Chassis"][0]["@odata.id"])["Location"]["PartLocation"]
                         self.assertEqual(part["LocationType"], "Slot")
                     service = get(R + "/AccountService")

@@ -2,18 +2,16 @@
 // DPU inventory for Dell BMCs: every DPU field sits in the system's DPUConfig
 // OEM object, so no linked resources and no waits are needed.
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/status_codes.h"
 #include "dpu/inventory_fields.h"
-#include "redfish/service_init.h"
+#include "dpu/inventory_walk.h"
 #include "zezodovo.h"
 
+namespace quarn::dpu {
 namespace {
-
-using quarn::PayloadPtr;
-using quarn::dpu::readText;
 
 // "Slot" is a decimal text: leading blanks and a sign are accepted, parsing
 // stops at the first non-digit, and only the low 8 bits are kept.
@@ -22,10 +20,17 @@ uint8_t slotNumber(const std::string &text)
     return static_cast<uint8_t>(std::strtoll(text.c_str(), nullptr, 10));
 }
 
-void fillRecord(redfishPayload *system, redfishPayload *oem, DpuInfo &record)
+// Only DPUs carry the DPUConfig object; their SystemType is not consulted.
+bool configuredDpu(redfishPayload *system, const VendorSpec &spec)
 {
-    std::memset(&record, 0, sizeof record);
-    quarn::dpu::readSystemIdentity(system, record);
+    return redfish::PayloadPtr(redfish::getPayloadForPathString(system, spec.oemPath)) != nullptr;
+}
+
+std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &spec, DpuInfo &record)
+{
+    redfish::PayloadPtr config(redfish::getPayloadForPathString(system, spec.oemPath));
+    redfishPayload *oem = config.get();
+    readSystemIdentity(system, record);
     readText(oem, "Capabilities", record.capabilities);
     readText(oem, "OSName", record.osName);
     readText(oem, "OSVersion", record.osVersion);
@@ -36,49 +41,29 @@ void fillRecord(redfishPayload *system, redfishPayload *oem, DpuInfo &record)
     readText(oem, "VendorID", record.pciVendorId);
     readText(oem, "SubDeviceID", record.pciSubDeviceId);
     readText(oem, "SubVendorID", record.pciSubVendorId);
-    record.slot = slotNumber(quarn::dpu::textOf(oem, "Slot"));
+    record.slot = slotNumber(textOf(oem, "Slot"));
     readText(oem, "IdenticalSBDF", record.sbdf);
     readText(system, "SKU", record.sku);
     readText(system, "UUID", record.uuid);
     readText(oem, "FQDD", record.fqdd);
+    return std::nullopt;
 }
 
 }  // namespace
+
+const InventoryLayout &dellLayout()
+{
+    // The Dell enumeration leaves explaining its failures to its caller.
+    static constexpr InventoryLayout kDell{configuredDpu, fillRecord, false};
+    return kDell;
+}
+
+}  // namespace quarn::dpu
 
 QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
 {
     if (list == nullptr) {
         return quarn::status::kInvalidInput;
     }
-    const VendorSpec *spec = vendorSpec;
-    if (spec == nullptr || spec->oemPath == nullptr) {
-        return quarn::status::kFailed;
-    }
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        return quarn::status::kFailed;
-    }
-    PayloadPtr systems = quarn::getPayload(service.get(), "/Systems");
-    if (!systems) {
-        return quarn::status::kGetSendFailed;
-    }
-    const size_t members = redfish::getCollectionSize(systems.get());
-    QuarnStatus result = quarn::status::kSuccess;
-    uint16_t count = 0;
-    for (size_t index = 0; members >= 2 && index < members && count < MAX_DPUS; ++index) {
-        PayloadPtr system = quarn::dpu::systemMember(systems.get(), index);
-        if (!system) {
-            result = quarn::status::kFailed;
-            continue;
-        }
-        PayloadPtr oem(redfish::getPayloadForPathString(system.get(), spec->oemPath));
-        // Only DPUs carry the DPUConfig object; its SystemType is not consulted.
-        if (!oem) {
-            continue;
-        }
-        fillRecord(system.get(), oem.get(), list->dpus[count]);
-        ++count;
-    }
-    list->count = count;
-    return result;
+    return quarn::dpu::readIntoList(quarn::dpu::dellLayout(), *list);
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
 #include "core/text.h"
 #include "redfish/client/payload.h"
 #include "redfish/member_text.h"
@@ -109,15 +108,6 @@ void readSystemIdentity(redfishPayload *system, DpuInfo &record)
     readText(system, "Model", record.model);
     readText(system, "SerialNumber", record.serialNumber);
     readText(system, "Status/Health", record.health);
-}
-
-PayloadPtr systemMember(redfishPayload *systems, size_t index)
-{
-    PayloadPtr system(redfish::getPayloadByIndex(systems, index));
-    if (!system) {
-        QUARN_LOG("Failed to get system member %zu, skipping it", index);
-    }
-    return system;
 }
 
 }  // namespace quarn::dpu

@@ -36,10 +36,6 @@ void readSystemId(redfishPayload *system, char *field, size_t width);
 // "0x0" when missing.
 void readPciId(redfishPayload *device, const char *name, char *field, size_t width);
 
-// The systems collection's member at index; nullptr, logged, when it cannot
-// be read. Such a member may be a DPU: the enumeration is then incomplete.
-redfish::PayloadPtr systemMember(redfishPayload *systems, size_t index);
-
 // The fields both enumerations take from the system itself: id,
 // manufacturer, model, serial number and health.
 void readSystemIdentity(redfishPayload *system, DpuInfo &record);

@@ -94,22 +94,6 @@ TEST_F(GenericInventory, OneSystemIsTheServerAloneAndIsNotRead)
     EXPECT_TRUE(sent(bmc, "GET", "/Systems/1").empty());
 }
 
-TEST_F(GenericInventory, StopsAfterTwoDpusWithoutFetchingAThird)
-{
-    BmcSimulator &bmc = use(dpu_test::kContoso);
-    bmc.setResource("/redfish/v1/Systems/dpu2",
-                    R"({"@odata.id": "/redfish/v1/Systems/dpu2", "Id": "dpu2", "SystemType": "DPU"})");
-    editResource(bmc, "/redfish/v1/Systems", [](json_t *systems) {
-        json_array_append_new(json_object_get(systems, "Members"),
-                              json_pack("{s:s}", "@odata.id", "/redfish/v1/Systems/dpu2"));
-    });
-    auto list = emptyList();
-    EXPECT_EQ(Quarnlib_GetDPUsInfo(list.get()), 0u);
-    EXPECT_EQ(list->count, 2);
-    EXPECT_STREQ(list->dpus[1].id, "dpu1");
-    EXPECT_TRUE(sent(bmc, "GET", "/Systems/dpu2").empty());
-}
-
 TEST_F(GenericInventory, SystemTypeMustBeExactlyDpuOrAnArrayStartingWithIt)
 {
     struct Case {
@@ -258,7 +242,9 @@ TEST_P(UnreadableSystemMember, MakesTheInventoryIncomplete)
         for (size_t i = 0; i < GetParam().recorded.size(); ++i) {
             EXPECT_EQ(list->dpus[i].id, GetParam().recorded[i]);
         }
-        EXPECT_TRUE(log.contains("Failed to get system member 1, skipping it")) << log.joined();
+        EXPECT_TRUE(log.contains("Systems member /redfish/v1/Systems/" + std::string(GetParam().member) +
+                                 " left out of the DPU inventory: not readable"))
+            << log.joined();
     }
 }
 
@@ -274,7 +260,7 @@ struct VendorInventory {
     Vendor vendor;
     QuarnStatus status;
     std::vector<ExpectedDpu> dpus;
-    const char *neverFetched;  // the third DPU
+    const char *neverRead;  // the third DPU's PCI devices: it is only judged a DPU
     const char *logged;
 };
 
@@ -291,8 +277,8 @@ TEST_P(VendorTreeInventory, RecordsMatchTheVendorsTree)
     for (size_t i = 0; i < expected.dpus.size(); ++i) {
         expectRecord(list->dpus[i], expected.dpus[i]);
     }
-    if (expected.neverFetched != nullptr) {
-        EXPECT_TRUE(sent(bmc, "GET", expected.neverFetched).empty());
+    if (expected.neverRead != nullptr) {
+        EXPECT_TRUE(sent(bmc, "GET", expected.neverRead).empty());
     }
     if (expected.logged != nullptr) {
         EXPECT_TRUE(log.contains(expected.logged)) << log.joined();
@@ -316,16 +302,15 @@ const VendorInventory kVendorInventories[] = {
       {"3", "Lenovo", "DPU Adapter 2P 200G", "DPUL2301X0012", "OK", "OSInstall,SecureBoot", "DIDov",
        "8.0.3-24280767", "Tanvex", "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 3,
        "0:97:0:0", "", "c3d34e5f-6a7b-11ee-8c90-0242ac120003", ""}},
-     "/Systems/4", nullptr},
-    // DPU 2 has no chassis link: left out after its retries, DPU 3 takes its place.
-    {dpu_test::kFujitsu, 1,
+     "/Systems/4/PCIDevices", nullptr},
+    {dpu_test::kFujitsu, 0,
      {{"1", "FUJITSU", "DPU Adapter", "DPUF2310X1111", "OK", "OSInstall", "DIDov", "8.0.3-24280767", "Tanvex",
        "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 2, "0:24:0:0", "",
        "1f2e3d4c-5b6a-1789-8a9b-0c1d2e3f4a5b", ""},
-      {"3", "FUJITSU", "DPU Adapter", "DPUF2310X3333", "OK", "OSInstall", "DIDov", "8.0.3-24280767", "Tanvex",
-       "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 6, "0:177:0:0", "",
-       "1f2e3d4c-5b6a-3789-8a9b-0c1d2e3f4a5b", ""}},
-     nullptr, "Failed to get chassisPayload after 5 tries, exiting"},
+      {"2", "FUJITSU", "DPU Adapter", "DPUF2310X2222", "OK", "OSInstall", "DIDov", "8.0.3-24280767", "Tanvex",
+       "OSServicesReady", "OSRunning", "0xa2dc", "0x15b3", "0x51", "0x15b3", 3, "0:59:0:0", "",
+       "1f2e3d4c-5b6a-2789-8a9b-0c1d2e3f4a5b", ""}},
+     "/Systems/3/PCIDevices", nullptr},
     // Dell: everything from the DPUConfig object, PCI ids as the BMC writes them.
     {dpu_test::kDell, 0,
      {{"DPU.Slot.3-1", "Dell Inc.", "DPU Adapter 2P 200G", "DPUD2245X0123", "OK", "OSInstall,SecureBoot,BootSync",

@@ -85,13 +85,8 @@ base64 -w0 "$work/secret" > "$work/bmc-password"
 
 for vendor in fujitsu lenovo; do
   serve "$vendor" --user SN-DPU-4711 --password-file "$work/bmc-password"
-  # Fujitsu's tree has a DPU without a chassis link: the list fails, and then prints nothing.
   "$quarnctl" --dpu "$vendor" --url "$url" dpu list --json > "$work/list.out" 2>"$work/stderr"
-  if [ "$vendor" = lenovo ]; then
-    expect "--dpu $vendor lists DPUs" grep -q '"id": "[0-9]' "$work/list.out"
-  else
-    expect "--dpu $vendor: a failed list prints nothing" test ! -s "$work/list.out"
-  fi
+  expect "--dpu $vendor lists DPUs" grep -q '"id": "[0-9]' "$work/list.out"
   expect "--dpu $vendor says what it initialised" grep -q "DPU side for .*vendor id" "$work/stderr"
   expect "--dpu $vendor never shows the secret" sh -c "! grep -qF '$(cat "$work/bmc-password")' '$work/list.out' '$work/stderr'"
 done

@@ -159,6 +159,23 @@ import json, sys
 dpus = json.load(open(sys.argv[1]))["dpus"]
 assert [d["pciDeviceId"] for d in dpus] == ["0xa2dc", "0xa2dc"], dpus' "$work/out"
 
+# ---- DPU list shapes: every DPU the BMC lists; one left out is named, with why ----
+while IFS='|' read -r shape tree fault want ids warning; do
+  serve "$tree" --user demo --password-file "$work/pw"
+  [ -z "$fault" ] || sim POST /_sim/faults "$fault" > /dev/null
+  q dpu list > "$work/out" 2> "$work/stderr"
+  expect "dpu list, $shape: exit $want" test $? -eq "$want"
+  expect "dpu list, $shape: the DPUs it has" test "$(sed 1d "$work/out" | cut -d' ' -f1 | tr '\n' ' ')" = "$ids"
+  if [ -n "$warning" ]; then
+    expect "dpu list, $shape: a warning names the member and why" grep -q "^quarnctl: warning: $warning" "$work/stderr"
+  else
+    expect "dpu list, $shape: no warning" test ! -s "$work/stderr"
+  fi
+done <<'CASES'
+three DPUs|lenovo||0|2 3 4 |
+an unreadable member|contoso|{"method": "GET", "path": "/redfish/v1/Systems/dpu0", "status": 500}|1|dpu1 |/redfish/v1/Systems/dpu0 left out: not readable: HTTP 500
+CASES
+
 # ---- a shutdown with a task: done only when the system is down ----
 serve fujitsu --user demo --password-file "$work/pw"
 sim POST /_sim/config '{"halt_reads": 3}' > /dev/null
@@ -177,11 +194,16 @@ if [ -d "$mockups/public-rackmount1" ]; then
 }' q --json vendor
   q get /redfish/v1/Systems/437XR1138R2 > "$work/out"
   expect "get a mockup's plain URI" grep -q '"Id": "437XR1138R2"' "$work/out"
+  # A DPU system without a vendor OEM object, PCIe device, boot progress or secure boot.
   serve "$mockups/public-smartnic"
-  # The mockup DPU offers no secure boot setting; what matters
-  # here is that the tool goes on past the service root to the DPU.
-  q dpu state Card1-SoC > /dev/null 2>&1
-  expect "a DPU command on a mockup without a Vendor reads the DPU" test -n "$(requests | grep '^GET /redfish/v1/Systems/Card1-SoC ')"
+  q dpu list > "$work/out"
+  expect "dpu list of a DPU without an OEM object" test "$(sed 1d "$work/out" | cut -d' ' -f1)" = Card1-SoC
+  q --json dpu state Card1-SoC > "$work/out"
+  expect "dpu state without the optional SecureBoot: exit 0" test $? -eq 0
+  expect "dpu state without the optional SecureBoot: that field empty" python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d == {"id": "Card1-SoC", "secureBoot": None, "lastState": "Unknown", "oemLastState": "Unknown"}, d' "$work/out"
 else
   echo "SKIPPED: DMTF mockup cases, no $mockups/public-rackmount1 (set ZEZODOVO_MOCKUPS)"
 fi

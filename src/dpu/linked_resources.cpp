@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dpu/linked_resources.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+#include "core/clock.h"
+#include "dpu/inventory_fields.h"
+#include "redfish/exchange_detail.h"
+
+namespace quarn::dpu {
+namespace {
+
+using redfish::PayloadPtr;
+
+constexpr std::chrono::seconds kLinkRetryPause{2};
+
+template <class Fetch>
+PayloadPtr fetchWithRetries(Fetch fetch)
+{
+    for (int attempt = 1;; ++attempt) {
+        PayloadPtr found = fetch();
+        if (found || attempt == kLinkTries) {
+            return found;
+        }
+        clock::sleepFor(kLinkRetryPause);
+    }
+}
+
+template <class Fetch>
+Linked linkedWithRetries(Fetch fetch)
+{
+    const redfish_exchange::ExchangeWatch watch;
+    Linked linked;
+    linked.resource = fetchWithRetries(fetch);
+    if (!linked.resource) {
+        linked.detail = watch.detail();
+    }
+    return linked;
+}
+
+// Whether the JSON names something at path: a link, or a list with members.
+bool names(json_t *value, std::string_view path)
+{
+    while (!path.empty() && json_is_object(value)) {
+        const size_t slash = path.find('/');
+        value = json_object_getn(value, path.data(), path.substr(0, slash).size());
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return path.empty() && value != nullptr && !json_is_null(value) &&
+           !(json_is_array(value) && json_array_size(value) == 0);
+}
+
+bool isList(const redfishPayload *payload)
+{
+    return json_is_array(payload->json) || json_object_get(payload->json, "Members") != nullptr;
+}
+
+// The resource at path below payload, or the first member when it is a list.
+PayloadPtr firstAt(redfishPayload *payload, const char *path)
+{
+    PayloadPtr found(redfish::getPayloadForPathString(payload, path));
+    if (!found || !isList(found.get())) {
+        return found;
+    }
+    return PayloadPtr(redfish::getPayloadByIndex(found.get(), 0));
+}
+
+struct PciIdNames {
+    const char *device, *vendor, *subDevice, *subVendor;
+};
+
+void readPciIds(redfishPayload *source, const PciIdNames &names, DpuInfo &record)
+{
+    readPciId(source, names.device, record.pciDeviceId, sizeof record.pciDeviceId);
+    readPciId(source, names.vendor, record.pciVendorId, sizeof record.pciVendorId);
+    readPciId(source, names.subDevice, record.pciSubDeviceId, sizeof record.pciSubDeviceId);
+    readPciId(source, names.subVendor, record.pciSubVendorId, sizeof record.pciSubVendorId);
+}
+
+// Each number as decimal text of at most 6 characters, joined by ':'.
+void formatSbdf(redfishPayload *device, DpuInfo &record)
+{
+    const char *const parts[] = {"SegmentNumber", "BusNumber", "DeviceNumber", "FunctionNumber"};
+    char text[4][7];
+    for (size_t i = 0; i < 4; ++i) {
+        std::snprintf(text[i], sizeof text[i], "%s%d", "", readInteger(device, parts[i]));
+    }
+    std::snprintf(record.sbdf, sizeof record.sbdf, "%s:%s:%s:%s", text[0], text[1], text[2], text[3]);
+}
+
+}  // namespace
+
+Linked oemPciDevice(redfishPayload *system, const char *oemPath)
+{
+    // The link is followed once; only the fetch of the member is retried.
+    const std::string listPath = std::string(oemPath) + "/Links/PCIDevices[0]";
+    const redfish_exchange::ExchangeWatch watch;
+    PayloadPtr devices(redfish::getPayloadForPathString(system, listPath.c_str()));
+    Linked linked;
+    linked.resource = fetchWithRetries([&] { return PayloadPtr(redfish::getPayloadByIndex(devices.get(), 0)); });
+    if (!linked.resource) {
+        linked.detail = watch.detail();
+    }
+    return linked;
+}
+
+Linked standardPciDevice(redfishPayload *system)
+{
+    for (const char *path : {"PCIeDevices", "Links/PCIeDevice"}) {
+        if (names(system->json, path)) {
+            return linkedWithRetries([&] { return firstAt(system, path); });
+        }
+    }
+    Linked none;
+    none.named = false;
+    return none;
+}
+
+Linked chassisOf(redfishPayload *system)
+{
+    return linkedWithRetries([&] { return PayloadPtr(redfish::getPayloadForPathString(system, "Links/Chassis[0]")); });
+}
+
+void readOemPciDevice(redfishPayload *device, DpuInfo &record)
+{
+    readPciIds(device, {"DeviceID", "VendorID", "SubsystemDeviceID", "SubsystemVendorID"}, record);
+    formatSbdf(device, record);
+}
+
+void readStandardPciDevice(redfishPayload *device, DpuInfo &record)
+{
+    // A PCIe device carries its ids in its functions; the first is the DPU's own.
+    PayloadPtr function = firstAt(device, "PCIeFunctions");
+    if (function) {
+        readPciIds(function.get(), {"DeviceId", "VendorId", "SubsystemId", "SubsystemVendorId"}, record);
+    }
+}
+
+}  // namespace quarn::dpu
