@@ -135,5 +135,22 @@ TEST_F(KilledHolderTest, HoldersKilledWhileRegisteringAreReconciled)
     expectNextHolderLeavesTheOtherClientAlone();
 }
 
+// The holder that removes a dead holder's client is itself killed while
+// kovcli removes it: nobody removes that client a second time.
+TEST_F(KilledHolderTest, AHolderKilledWhileRemovingADeadHoldersClientIsReconciled)
+{
+    auto registering = holderAtGate(0);
+    ASSERT_TRUE(registering->killAtGate());
+    registering->releaseAndAwaitKovcli();
+    EXPECT_EQ(firewallClients(), "2");
+
+    auto removing = holderAtGate(1);
+    ASSERT_TRUE(removing->killAtGate());
+    removing->releaseAndAwaitKovcli();
+    EXPECT_EQ(firewallClients(), "1");
+
+    expectNextHolderLeavesTheOtherClientAlone();
+}
+
 }  // namespace
 }  // namespace lifecycle_test
