@@ -237,7 +237,11 @@ QUARN_EXPORT extern const QuarnIpmiSystemInterfaceAddr bmcAddr;
 /* ---- IPMI ------------------------------------------------------------------ */
 
 /*
- * Host side only, through "/dev/ipmi0". One exchange waits up to 20 seconds.
+ * Host side only, through "/dev/ipmi0". One exchange takes up to 20 seconds in
+ * all: while the BMC answers busy (completion code 0xC0 node busy, 0xC3
+ * time-out, 0xD2 initialising or updating) the request is sent again after a
+ * pause of 0.2 seconds, doubling up to 2, as long as that time lasts; a BMC
+ * still busy then gives 31. No other completion code is retried.
  * Exchange failures: 24 to 31, or 1 for completion codes 0xC9 and 0xCC.
  * Vendor-specific commands ask the BMC for its vendor first: 1 when that
  * fails, 4 on another vendor's server.

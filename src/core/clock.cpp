@@ -32,6 +32,22 @@ int scaledMilliseconds(Duration nominal)
 
 void sleepFor(Duration nominal) { std::this_thread::sleep_for(scaled(nominal)); }
 
+Deadline::Deadline(Duration nominal) : end_(std::chrono::steady_clock::now() + scaled(nominal)) {}
+
+int Deadline::millisecondsLeft() const
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+        return 0;
+    }
+    return left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
+}
+
+bool Deadline::leavesRoomFor(Duration nominal) const
+{
+    return std::chrono::steady_clock::now() + scaled(nominal) < end_;
+}
+
 void setSpeedForTesting(double factor) { speedFactor.set(factor); }
 
 }  // namespace quarn::clock

@@ -19,6 +19,20 @@ int scaledMilliseconds(Duration nominal);
 
 void sleepFor(Duration nominal);
 
+// A moment a nominal duration from now, on the clock's own time.
+class Deadline {
+public:
+    explicit Deadline(Duration nominal);
+
+    // What is left of it for interfaces such as poll(2); 0 once it has passed.
+    int millisecondsLeft() const;
+    // Whether a nominal duration from now still comes before it.
+    bool leavesRoomFor(Duration nominal) const;
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
 // Waits until pred holds or the nominal time has passed; returns pred().
 template <class Predicate>
 bool waitFor(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, Duration nominal,

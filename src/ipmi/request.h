@@ -73,7 +73,9 @@ QuarnStatus requireAnswerLength(const IpmiRequest &request, size_t answerLength)
 
 }  // namespace quarn::ipmi
 
-// Exactly one request/response exchange with the BMC through "/dev/ipmi0".
-// Returns 0, 1 (completion code 0xC9 or 0xCC) or 24 to 31; the response
-// fields hold what the driver delivered, also after 31. Internal.
+// One request/response exchange with the BMC through "/dev/ipmi0", bounded
+// at 20 seconds: the request is sent again after a short pause while the BMC
+// answers busy (see answersBusy) and the bound leaves room. Returns 0, 1
+// (completion code 0xC9 or 0xCC) or 24 to 31; the response fields hold what
+// the driver delivered last, also after 31. Internal.
 QuarnStatus Quarnlib_IpmiSendRecv(ipmi_req &request, ipmi_recv &response);

@@ -12,6 +12,24 @@ using namespace quarn::status;
 constexpr uint8_t kParameterNotSupported = 0x80;
 constexpr uint8_t kParameterOutOfRange = 0xC9;
 constexpr uint8_t kInvalidDataField = 0xCC;
+constexpr uint8_t kNodeBusy = 0xC0;
+constexpr uint8_t kTimeout = 0xC3;
+constexpr uint8_t kInitialisingOrUpdating = 0xD2;
+
+// The message id, netfn and cmd the request was sent with.
+QuarnStatus checkBelongs(const ipmi_req &request, const ipmi_recv &response)
+{
+    if (response.msgid != request.msgid) {
+        return kIpmiMsgIdMismatch;
+    }
+    if (response.msg.netfn != request.msg.netfn + 1) {
+        return kIpmiNetFnMismatch;
+    }
+    if (response.msg.cmd != request.msg.cmd) {
+        return kIpmiCmdMismatch;
+    }
+    return kSuccess;
+}
 
 QuarnStatus checkCompletionCode(const ipmi_recv &response)
 {
@@ -40,14 +58,8 @@ QuarnStatus checkCompletionCode(const ipmi_recv &response)
 
 QuarnStatus checkAnswer(const ipmi_req &request, const ipmi_recv &response)
 {
-    if (response.msgid != request.msgid) {
-        return kIpmiMsgIdMismatch;
-    }
-    if (response.msg.netfn != request.msg.netfn + 1) {
-        return kIpmiNetFnMismatch;
-    }
-    if (response.msg.cmd != request.msg.cmd) {
-        return kIpmiCmdMismatch;
+    if (const QuarnStatus status = checkBelongs(request, response); status != kSuccess) {
+        return status;
     }
     // Not even a completion code: nothing was received that could be read.
     if (response.msg.data_len == 0) {
@@ -55,6 +67,15 @@ QuarnStatus checkAnswer(const ipmi_req &request, const ipmi_recv &response)
         return kIpmiReceive;
     }
     return checkCompletionCode(response);
+}
+
+bool answersBusy(const ipmi_req &request, const ipmi_recv &response)
+{
+    if (checkBelongs(request, response) != kSuccess || response.msg.data_len == 0) {
+        return false;
+    }
+    const uint8_t code = response.msg.data[0];
+    return code == kNodeBusy || code == kTimeout || code == kInitialisingOrUpdating;
 }
 
 }  // namespace quarn::ipmi

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Who the host-wide holder count is made of. Beside the lock file, the
 // holders file keeps one two-byte record per process that raised the count:
-// the holders it added and the firewall clients it registered. A process keeps
+// the holders it added and the firewall clients it registered, each counted
+// before the kovcli child that registers it runs (the child outlives a process
+// killed meanwhile, so the client is then registered). A process keeps
 // its record locked while the record holds anything, with a lock on its open
 // file description that the kernel drops when the process dies; an unlocked
 // record that still holds something was left by a process that is gone.

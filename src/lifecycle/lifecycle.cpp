@@ -43,8 +43,8 @@ void releaseVendorSpec()
     vendorSpec = nullptr;
 }
 
-// Taken off this process's record first: should the process die now, the
-// registration is left behind rather than removed twice.
+// Taken off this process's record first: kovcli runs to its end even when
+// this process dies meanwhile, so nobody else removes the client again.
 void removeFirewallClient()
 {
     quarn::lifecycle::holders::recordFirewallClient(-1);
@@ -147,11 +147,15 @@ QuarnStatus Quarnlib_Init(void)
             return quarn::status::kSuccess;
         }
     }
+    // Recorded before kovcli runs: should this process die meanwhile, its
+    // child may still register the client, and whoever finds the record
+    // removes it.
+    quarn::lifecycle::holders::recordFirewallClient(+1);
     if (const QuarnStatus status = Quarnlib_AddFirewallHttpClient(); status != quarn::status::kSuccess) {
+        quarn::lifecycle::holders::recordFirewallClient(-1);
         QUARN_LOG("Failed to increase HTTP ruleset client count, status %s", quarn::status::text(status));
         return undoInit(status, false);
     }
-    quarn::lifecycle::holders::recordFirewallClient(+1);
     vendorSpec = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
     if (vendorSpec == nullptr) {
         QUARN_LOG("Failed to allocate memory for VendorSpec \n");

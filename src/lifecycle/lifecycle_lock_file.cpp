@@ -172,14 +172,16 @@ void removeDeadFirewallClients()
         return;
     }
     for (const auto &record : claim->records()) {
-        uint8_t left = record.clients;
-        for (; left > 0; --left) {
+        for (uint8_t left = record.clients; left > 0; --left) {
+            // Taken off before kovcli runs, as a holder's own removal is: a
+            // child outlives this process, so a removal is never run twice.
+            claim->setClients(record, static_cast<uint8_t>(left - 1));
             if (const QuarnStatus status = Quarnlib_RemoveFirewallHttpClient(); status != quarn::status::kSuccess) {
                 QUARN_LOG("Failed to decrease HTTP ruleset client count, status %s", quarn::status::text(status));
+                claim->setClients(record, left);
                 break;
             }
         }
-        claim->setClients(record, left);
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(VendorIdentification, ReadsTheManufacturerBytesAsAllTwentyFourBits)
 
 TEST_F(VendorIdentification, LeavesTheLocationUntouchedOnFailure)
 {
-    use(R"({"rules": [{"netfn": 6, "cmd": 1, "replies": [{"cc": "0xc0"}]}]})");
+    use(R"({"rules": [{"netfn": 6, "cmd": 1, "replies": [{"cc": "0xff"}]}]})");
     uint32_t id = 12345;
     EXPECT_EQ(Quarnlib_IpmiVendorIDGet(&id), 31u);
     EXPECT_EQ(id, 12345u);
@@ -159,7 +159,7 @@ TEST_F(VendorGate, DellEnableLogsWhyItRefuses)
     use(R"({"vendor": "hpe"})");
     EXPECT_EQ(Quarnlib_IpmiDellVUSBEnable(), 4u);
     EXPECT_TRUE(log.contains("Not Dell platform\n"));
-    use(R"({"vendor": "dell", "rules": [{"netfn": 48, "cmd": 207, "replies": [{"cc": "0xc0"}]}]})");
+    use(R"({"vendor": "dell", "rules": [{"netfn": 48, "cmd": 207, "replies": [{"cc": "0xff"}]}]})");
     EXPECT_EQ(Quarnlib_IpmiDellVUSBEnable(), 31u);
     EXPECT_TRUE(log.contains("Get vUSB state fail\n"));
 }

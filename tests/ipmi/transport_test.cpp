@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // One exchange through the fake device: the checks in their order, the
-// completion codes, time-outs and a device that cannot be opened or polled.
+// completion codes, a busy BMC asked again, time-outs and a device that
+// cannot be opened or polled.
 #include <signal.h>
 #include <sys/time.h>
 
@@ -50,7 +51,7 @@ TEST_F(Exchange, ReportsEachFailureInTheCheckOrderAndAlwaysClosesTheDevice)
          {"IPMI Response: netfn:7 cmd:1 dlen:1 status:cc \n", "Invalid data field in request \n"}},
         {"0x80", rules(R"({"data": "80 00"})"), 31,
          {"IPMI Response: netfn:7 cmd:1 dlen:2 status:80 \n", "Parameter not supported \n"}},
-        {"other code", rules(R"({"cc": "0xc0"})"), 31, {"IPMI Response: netfn:7 cmd:1 dlen:1 status:c0 \n"}},
+        {"other code", rules(R"({"cc": "0xc1"})"), 31, {"IPMI Response: netfn:7 cmd:1 dlen:1 status:c1 \n"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,14 +76,65 @@ TEST_F(Exchange, LeavesTheResponseReadableAfterACompletionCodeFailure)
     EXPECT_EQ(request.byte(3), 0) << "past the received length the buffer reads as zero";
 }
 
-TEST_F(Exchange, RecoversFromABusyBmcOnTheNextExchange)
+struct BusyCase {
+    const char *name;
+    std::string replies;
+    QuarnStatus status;
+    size_t tries;  // 0: as many as the bound allows
+};
+
+// Busy, time-out and initialising answers are asked again, every other answer
+// is final; the last answer is read as if it had been the only one.
+TEST_F(Exchange, AsksABusyBmcAgainWithinTheBound)
 {
-    use(rules(R"({"cc": "0xc0"}, {"bmc": true})"));
-    IpmiRequest busy(quarn::ipmi::kNetFnApp, 0x01);
-    EXPECT_EQ(quarn::ipmi::exchange(busy), 31u);
-    IpmiRequest answered(quarn::ipmi::kNetFnApp, 0x01);
-    EXPECT_EQ(quarn::ipmi::exchange(answered), 0u);
-    EXPECT_EQ(requests(), (std::vector<std::string>{"06 01", "06 01"}));
+    testing_support::FastClock fast;
+    const BusyCase cases[] = {
+        {"busy, then answered", R"({"cc": "0xc0"}, {"bmc": true})", 0, 2},
+        {"time-out and initialising, then answered", R"({"cc": "0xc3"}, {"cc": "0xd2"}, {"bmc": true})", 0, 3},
+        {"busy until the bound", R"({"cc": "0xd2"})", 31, 0},
+        {"invalid command", R"({"cc": "0xc1"})", 31, 1},
+        {"out of range", R"({"cc": "0xc9"})", 1, 1},
+        {"unspecified", R"({"cc": "0xff"})", 31, 1},
+        {"busy from another netfn", R"({"cc": "0xc0", "netfn": 9})", 29, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        use(rules(c.replies));
+        testing_support::LogCapture log;
+        const size_t descriptors = openDescriptors();
+        IpmiRequest request(quarn::ipmi::kNetFnApp, 0x01);
+
+        EXPECT_EQ(quarn::ipmi::exchange(request), c.status);
+
+        const size_t tries = requests().size();
+        const std::string gaveUp = "IPMI BMC still busy after " + std::to_string(tries) + " tries, giving up \n";
+        if (c.tries == 0) {
+            // Pauses of 0.2 s doubling to 2 s, each with as long again left
+            // for the answer: at most 12 tries fit in 20 seconds.
+            EXPECT_GT(tries, 1u);
+            EXPECT_LE(tries, 12u);
+            // Only the last answer is logged, then why it is final.
+            EXPECT_EQ(logMessages(log),
+                      (std::vector<std::string>{"IPMI Response: netfn:7 cmd:1 dlen:1 status:d2 \n", gaveUp}));
+        } else {
+            EXPECT_EQ(tries, c.tries);
+            EXPECT_FALSE(log.contains("still busy")) << log.joined();
+        }
+        EXPECT_EQ(openDescriptors(), descriptors);
+    }
+}
+
+TEST_F(Exchange, AnAnswerAfterABusyOneLeavesNothingOfIt)
+{
+    testing_support::FastClock fast;
+    use(rules(R"({"data": "c0 11 22 33"}, {"data": "00 44"})"));
+    IpmiRequest request(quarn::ipmi::kNetFnApp, 0x01);
+
+    ASSERT_EQ(quarn::ipmi::exchange(request), 0u);
+
+    EXPECT_EQ(request.received(), 2u);
+    EXPECT_EQ(request.byte(1), 0x44);
+    EXPECT_EQ(request.byte(2), 0) << "past the received length the buffer reads as zero";
 }
 
 // A signal that interrupts the wait makes poll fail, as it would on a real host.
