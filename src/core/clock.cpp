@@ -21,15 +21,6 @@ Duration scaled(Duration nominal)
     return std::chrono::duration_cast<Duration>(nominal * factor);
 }
 
-int scaledMilliseconds(Duration nominal)
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(scaled(nominal)).count();
-    if (ms <= 0) {
-        return nominal.count() > 0 ? 1 : 0;
-    }
-    return ms > INT32_MAX ? INT32_MAX : static_cast<int>(ms);
-}
-
 void sleepFor(Duration nominal) { std::this_thread::sleep_for(scaled(nominal)); }
 
 Deadline::Deadline(Duration nominal) : end_(std::chrono::steady_clock::now() + scaled(nominal)) {}

@@ -14,9 +14,6 @@ using Duration = std::chrono::steady_clock::duration;
 // The real duration a nominal one takes under the current speed.
 Duration scaled(Duration nominal);
 
-// Milliseconds for interfaces such as poll(2); at least 1 for a positive duration.
-int scaledMilliseconds(Duration nominal);
-
 void sleepFor(Duration nominal);
 
 // A moment a nominal duration from now, on the clock's own time.
