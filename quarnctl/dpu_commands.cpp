@@ -245,7 +245,7 @@ int runState(const Options &options, const std::vector<std::string> &args)
     const QuarnStatus progress = Quarnlib_GetDpuBootProgress(id, &last, &oemLast);
     for (const QuarnStatus each : {secureBootStatus, progress}) {
         if (each != 0 && each != 4) {
-            return finish(each);
+            return finishAbout(std::string("DPU ") + id, each);
         }
     }
     auto valueOrNull = [](bool known, Field field) {
