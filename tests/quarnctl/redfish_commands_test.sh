@@ -78,7 +78,7 @@ no such property|7|not found: no property "NoSuch" in /redfish/v1/Systems/1$|get
 an index past the end|7|not found: index 5 is past the 3 members of /redfish/v1/Systems$|get '/Systems[5]'
 not an object|7|not found: no property "Value" in /redfish/v1/Systems/1#/PowerState: a string, not an object$|get '/Systems[0]/PowerState/Value'
 no such DPU|7|DPU nope: not found: no member with Id "nope" among 3 members of /redfish/v1/Systems$|dpu state nope
-no such task or job|7|task 999: not found: no member with Id "999" among [0-9]* members of /redfish/v1/TaskService/Tasks; no property "JobService" in /redfish/v1/$|task 999
+no such task or job|7|task 999: not found: no member with Id "999" among [0-9]* members* of /redfish/v1/TaskService/Tasks; no property "JobService" in /redfish/v1/$|task 999
 CASES
 sim DELETE /_sim/faults > /dev/null
 sim GET /_sim/info | python3 -c 'import json, sys; print(json.load(sys.stdin)["certificate_sha256"])' > "$work/fingerprint"

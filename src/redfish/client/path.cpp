@@ -264,8 +264,9 @@ private:
     // "3 members of /redfish/v1/Systems", "2 elements of /redfish/v1/Systems/1#/Boot/BootOrder".
     std::string countOf(json_t *container, json_t *list) const
     {
-        const bool collection = !json_is_array(container);
-        return std::to_string(json_array_size(list)) + (collection ? " members of " : " elements of ") + where_;
+        const size_t count = json_array_size(list);
+        const std::string noun = json_is_array(container) ? " element" : " member";
+        return std::to_string(count) + noun + (count == 1 ? "" : "s") + " of " + where_;
     }
 
     // Where the i-th entry of the list sits when it is not a link of its own.
