@@ -357,10 +357,14 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * its same-origin redirects and the GET that follows a 201/202 answer) ends
  * within 60 s, 10 s of them to connect. The longest a call takes is its
  * exchanges times 60 s:
- * - a read of a path: the service root (read once per process and BMC, again
- *   when a link from it answers 404), one exchange per link the path crosses
- *   and one per further page of a paged collection (at most 256 pages).
- *   "/Systems[0]" is at most 4 exchanges (240 s), 2 once the root is cached;
+ * - a read of a path: the service root, one exchange per link the path crosses
+ *   and one per further page of a paged collection (at most 256 pages). The
+ *   root is kept per BMC and credentials while it serves: a read that crosses
+ *   a link uses the kept one; a read of the root or of a property in it
+ *   ("/", "/Vendor"), a step the kept root lacks and a link from it that
+ *   answers 404 read it again (once), and an exchange that is not answered
+ *   or answered 401 drops it. "/Systems[0]" is at most 4 exchanges (240 s),
+ *   2 while the root is kept;
  * - a write: one exchange to a plain URI; to a path, the read of its target
  *   plus one;
  * - a collection search (account id, delete from collection, DPU inventory):
@@ -377,13 +381,16 @@ typedef enum QuarnExchangeResult {
     QUARN_EXCHANGE_TLS_FAILED = 3,       /* handshake failed, or not the pinned certificate */
     QUARN_EXCHANGE_TIMED_OUT = 4,
     QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect to another origin was not followed */
-    QUARN_EXCHANGE_FAILED = 6            /* any other transport failure (broken or oversized answer) */
+    QUARN_EXCHANGE_FAILED = 6,           /* any other transport failure (broken or oversized answer) */
+    QUARN_EXCHANGE_NOT_RESOLVED = 7      /* every request was answered, but a step of the path did not
+                                            resolve; reason says which and why */
 } QuarnExchangeResult;
 
 typedef struct QuarnExchangeInfo {
     QuarnExchangeResult result;
-    unsigned httpStatus;   /* the HTTP status when answered, else 0 */
-    char reason[256];      /* why the exchange failed below HTTP, "" when answered */
+    unsigned httpStatus;   /* the HTTP status when answered (NOT_RESOLVED: the last one), else 0 */
+    char reason[256];      /* why the exchange failed below HTTP, or (NOT_RESOLVED) which step of the
+                              path did not resolve and why; "" when answered */
     char message[256];     /* the BMC's Redfish error message, "" when none; also
                               of a 2xx answer that refused a PATCH */
 } QuarnExchangeInfo;

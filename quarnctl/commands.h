@@ -33,6 +33,12 @@ struct Command {
 
 // Prints why the status is a failure on stderr and returns the exit code.
 int finish(QuarnStatus status);
+// The same for a command about one named thing ("DPU dpu0", "task 12"): when
+// it is not found, the message names it.
+int finishAbout(const std::string &subject, QuarnStatus status);
+
+// Why a BMC base URL cannot be used (no scheme, a path after the host); "" when it can.
+std::string bmcUrlProblem(const std::string &url);
 
 // "usage: quarnctl [options] TEXT" on stderr; returns the usage exit code.
 int usageError(const std::string &text);

@@ -273,7 +273,7 @@ int runState(const Options &options, const std::vector<std::string> &args)
                               }();
     for (const QuarnStatus each : {noSecureBoot ? 0 : secureBootStatus, progress}) {
         if (each != 0 && each != 4) {
-            return finish(each);
+            return finishAbout(std::string("DPU ") + id, each);
         }
     }
     auto valueOrNull = [](bool known, Field field) {

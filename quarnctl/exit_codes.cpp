@@ -54,6 +54,8 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
         return {kExitFailure, "the BMC redirected the request elsewhere; not followed" + reason};
     case QUARN_EXCHANGE_FAILED:
         return {kExitFailure, std::string(Quarnlib_ReturnStatusToString(status)) + reason};
+    case QUARN_EXCHANGE_NOT_RESOLVED:
+        return {kExitNotFound, "not found: " + exchange.reason};
     case QUARN_EXCHANGE_ANSWERED: {
         const std::string http = "HTTP " + std::to_string(exchange.httpStatus);
         if (exchange.httpStatus == 401 || exchange.httpStatus == 403) {

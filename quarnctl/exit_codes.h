@@ -16,7 +16,7 @@ enum ExitCode : int {
     kExitUnreachable = 4,   // connection refused, no route, name not resolved
     kExitTlsFailure = 5,    // TLS handshake or certificate check failed
     kExitTimedOut = 6,      // no answer in time, or --timeout ran out
-    kExitNotFound = 7,      // HTTP 404, or the named object is not there
+    kExitNotFound = 7,      // HTTP 404, a path step that does not resolve, or the named object is not there
     kExitBmcError = 8,      // any other HTTP error the BMC answered with
     kExitInvalidJson = 9,   // a JSON argument does not parse; nothing was sent
 };
@@ -25,7 +25,7 @@ enum ExitCode : int {
 struct Exchange {
     QuarnExchangeResult kind = QUARN_EXCHANGE_NONE;
     unsigned httpStatus = 0;
-    std::string reason;   // the transport's words for a failure
+    std::string reason;   // the transport's words for a failure, or the path step that did not resolve
     std::string message;  // the BMC's Redfish error message
 };
 

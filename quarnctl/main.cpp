@@ -86,8 +86,8 @@ void usage(FILE *out)
                  "state (holder count, firewall client, BMC credentials).\n\n"
                  "exit status: 0 ok, 1 other failure, 2 usage error, 3 authentication refused (HTTP 401/403),\n"
                  "4 connection refused or BMC unreachable, 5 TLS failure or not the pinned certificate,\n"
-                 "6 time-out, 7 not found (HTTP 404), 8 other BMC error (HTTP status and the BMC's message\n"
-                 "shown), 9 invalid JSON argument.\n");
+                 "6 time-out, 7 not found (HTTP 404, or a path step that does not resolve), 8 other BMC error\n"
+                 "(HTTP status and the BMC's message shown), 9 invalid JSON argument.\n");
 }
 
 void printVersion()
@@ -168,11 +168,14 @@ bool parseSeconds(const std::string &text, long &seconds)
 
 }  // namespace
 
-int finish(QuarnStatus status)
+int finish(QuarnStatus status) { return finishAbout("", status); }
+
+int finishAbout(const std::string &subject, QuarnStatus status)
 {
     const Verdict verdict = classify(status, status == 0 ? Exchange{} : lastExchange());
     if (verdict.exitCode != kExitOk) {
-        std::fprintf(stderr, "quarnctl: %s\n", verdict.message.c_str());
+        const bool named = !subject.empty() && verdict.exitCode == kExitNotFound;
+        std::fprintf(stderr, "quarnctl: %s%s\n", named ? (subject + ": ").c_str() : "", verdict.message.c_str());
     }
     return verdict.exitCode;
 }
@@ -284,6 +287,7 @@ int main(int argc, char **argv)
         }
     }
     bool insecure = false;
+    const char *urlSource = "QUARNCTL_URL";
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -307,6 +311,7 @@ int main(int argc, char **argv)
             return kExitOk;
         } else if (arg == "--url") {
             options.url = value;
+            urlSource = "--url";
         } else if (arg == "--user") {
             options.user = value;
         } else if (arg == "--password-file") {
@@ -344,6 +349,10 @@ int main(int argc, char **argv)
         } else {
             words.push_back(arg);
         }
+    }
+    if (const std::string problem = options.url.empty() ? "" : bmcUrlProblem(options.url); !problem.empty()) {
+        std::fprintf(stderr, "quarnctl: %s '%s' %s\n", urlSource, options.url.c_str(), problem.c_str());
+        return kExitUsage;
     }
     if (insecure && !options.pin.empty()) {
         std::fprintf(stderr, "quarnctl: --insecure and --pin exclude each other\n");

@@ -105,7 +105,7 @@ int runTask(const Options &options, const std::vector<std::string> &args)
         fields.push_back(textField("message", "message", message));
         printRecord(options.json, fields);
     }
-    return finish(status);
+    return finishAbout("task " + args[0], status);
 }
 
 int runBootProgress(const Options &options, const std::vector<std::string> &args)

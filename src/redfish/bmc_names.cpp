@@ -37,6 +37,9 @@ QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
     if (!service) {
         return quarn::status::kFailed;
     }
+    // Who the BMC is must come from the BMC as it is now, not from a root
+    // kept from before a firmware update.
+    redfish::forgetServiceRoot(service.get());
     PayloadPtr system = quarn::getPayload(service.get(), "/Systems[0]");
     if (!system) {
         return quarn::status::kFailed;

@@ -23,6 +23,8 @@ std::string lastFailureDetail()
         }
         return detail;
     }
+    case ::redfish::ExchangeResult::NotResolved:
+        return last.reason;
     default:
         return last.reason.empty() ? "not answered" : "not answered: " + last.reason;
     }
@@ -31,7 +33,8 @@ std::string lastFailureDetail()
 std::string detailOfStatus(unsigned httpStatus)
 {
     const ::redfish::ExchangeRecord &last = ::redfish::lastExchange();
-    const bool answered = last.result == ::redfish::ExchangeResult::Answered;
+    const bool answered = last.result == ::redfish::ExchangeResult::Answered ||
+                          last.result == ::redfish::ExchangeResult::NotResolved;
     const bool same = answered ? last.httpStatus == httpStatus
                                : last.result != ::redfish::ExchangeResult::None &&
                                      httpStatus == ::redfish::kStatusTransportFailure;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the BMC said about a failed request, for the end of a failure log line:
-// "HTTP 409: <the BMC's message>", or why the request was not answered.
+// "HTTP 409: <the BMC's message>", why the request was not answered, or which
+// step of a path did not resolve and why.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/plain_uri.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
@@ -31,9 +32,10 @@ QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
         QUARN_LOG("Invalid input Command or resultString is NULL");
         return quarn::status::kInvalidInput;
     }
+    const quarn::redfish_exchange::ExchangeWatch watch;
     quarn::CString text(payloadText(path));
     if (!text) {
-        QUARN_LOG("Failed to get redfish payload for command:%s ", path);
+        QUARN_LOG_WATCHED(watch, "Failed to get redfish payload for command:%s ", path);
         return quarn::status::kFailed;
     }
     quarn::copyBounded(resultString, kPassthruBufferSize, text.get());

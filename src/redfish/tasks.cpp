@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "redfish/client/exchange_record.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/member_path.h"
 #include "redfish/member_text.h"
 #include "redfish/service_init.h"
@@ -19,6 +21,20 @@ void copyFirstMessage(redfishPayload *payload, char *message)
     if (json_is_string(text)) {
         quarn::copyBounded(message, QUARN_MESSAGE_SIZE, json_string_value(text));
     }
+}
+
+// Both the task service and the job service were asked: when neither has the
+// id, the record names both misses, not only the job service's.
+void recordBothMisses(const redfish::ExchangeRecord &taskMiss)
+{
+    const redfish::ExchangeRecord &jobMiss = redfish::lastExchange();
+    if (taskMiss.result != redfish::ExchangeResult::NotResolved ||
+        jobMiss.result != redfish::ExchangeResult::NotResolved) {
+        return;
+    }
+    redfish::ExchangeRecord both = jobMiss;
+    both.reason = taskMiss.reason + "; " + jobMiss.reason;
+    redfish::recordExchange(std::move(both));
 }
 
 }  // namespace
@@ -57,11 +73,17 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     } else {
         // Dell BMCs keep some long operations only as jobs of their job service.
+        const redfish::ExchangeRecord taskMiss = redfish::lastExchange();
         const auto jobPath = quarn::redfish_path::memberById("/JobService/Jobs", taskId);
         QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text.c_str());
+        const quarn::redfish_exchange::ExchangeWatch watch;
+        const uint64_t jobStart = redfish::exchangeCount();
         resource = quarn::redfish_path::getMember(service.get(), jobPath);
         if (!resource) {
-            QUARN_LOG("TaskStatus: Quarnlib_RedfishGetPayload failed");
+            if (redfish::exchangeCount() != jobStart) {  // both ids were sendable, so both were asked
+                recordBothMisses(taskMiss);
+            }
+            QUARN_LOG_WATCHED(watch, "TaskStatus: Quarnlib_RedfishGetPayload failed");
             return quarn::status::kTaskStatusGet;
         }
         quarn::redfish_text::copyMember(resource.get(), {"JobStatus"}, taskStatus, QUARN_NAME_SIZE);

@@ -39,6 +39,13 @@ too many arguments|2|dpu state dpu0 extra
 patch with broken JSON|9|patch '/Systems[0]' '{"AssetTag": }'
 post with a JSON word|9|post '/Systems[0]/Actions/#ComputerSystem.Reset' 'ResetType=On'
 CASES
+while IFS='|' read -r name bad says; do
+  check "$name" 2 "" q --url "$bad" get /Systems
+  expect "$name: says what is wrong" grep -q "^quarnctl: --url '$bad' $says" "$work/stderr"
+done <<'CASES'
+--url without a scheme|127.0.0.1:443|has no scheme; give https://127.0.0.1:443
+--url with a path after the host|https://127.0.0.1/redfish/v1|has a path after the host ('/redfish/v1')
+CASES
 expect "nothing reached the BMC" test -z "$(requests | grep -v '^GET /_sim')"
 expect "invalid JSON says where" sh -c "q() { :; }; '$quarnctl' patch /Systems '{\"a\": }' 2>&1 | grep -q 'invalid JSON (line 1, column'"
 
@@ -66,6 +73,12 @@ certificate not the pinned one|5|TLS failure talking to the BMC: |--pin "$finger
 no such resource|7|not found (HTTP 404)|get /redfish/v1/NoSuchThing
 BMC refuses a property|8|BMC error (HTTP 400): .*NoSuchProperty|patch '/Systems[Id=dpu1]' '{"NoSuchProperty": 1}'
 redirect to another origin|1|the BMC redirected the request elsewhere; not followed|get /redfish/v1/Moved
+no member with that Id|7|not found: no member with Id "nope" among 3 members of /redfish/v1/Systems$|get '/Systems[Id=nope]'
+no such property|7|not found: no property "NoSuch" in /redfish/v1/Systems/1$|get '/Systems[0]/NoSuch'
+an index past the end|7|not found: index 5 is past the 3 members of /redfish/v1/Systems$|get '/Systems[5]'
+not an object|7|not found: no property "Value" in /redfish/v1/Systems/1#/PowerState: a string, not an object$|get '/Systems[0]/PowerState/Value'
+no such DPU|7|DPU nope: not found: no member with Id "nope" among 3 members of /redfish/v1/Systems$|dpu state nope
+no such task or job|7|task 999: not found: no member with Id "999" among [0-9]* members* of /redfish/v1/TaskService/Tasks; no property "JobService" in /redfish/v1/$|task 999
 CASES
 sim DELETE /_sim/faults > /dev/null
 sim GET /_sim/info | python3 -c 'import json, sys; print(json.load(sys.stdin)["certificate_sha256"])' > "$work/fingerprint"

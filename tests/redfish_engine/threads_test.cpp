@@ -84,7 +84,8 @@ TEST_F(Threads, LastExchangeSeparatesTransportFromAnswer)
 {
     EXPECT_EQ(passthru("/Systems[Id=nonesuch]"), "");
     QuarnExchangeInfo info = lastExchange();
-    EXPECT_EQ(info.result, QUARN_EXCHANGE_ANSWERED);
+    EXPECT_EQ(info.result, QUARN_EXCHANGE_NOT_RESOLVED);  // answered, yet no such member
+    EXPECT_EQ(info.httpStatus, 200u);
 
     simulator->addFault(R"({"method": "GET", "path": "/redfish/v1/Systems", "status": 400, "body":
         {"error": {"code": "Base.1.0.GeneralError", "message": "general",

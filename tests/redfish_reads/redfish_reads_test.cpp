@@ -189,6 +189,45 @@ TEST_F(RedfishReads, ResolvesPathsInThePublicRackmountMockup)
                    passthruText);
 }
 
+// Every request is answered, yet a step finds nothing: the record and the log
+// line name the step and why, with the last answered status, not a transport
+// failure's 65535.
+TEST_F(RedfishReads, UnresolvedPathsSayWhereAndWhy)
+{
+    struct Case {
+        const char *path;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"/Systems[Id=nope]", R"(no member with Id "nope" among 3 members of /redfish/v1/Systems)"},
+        {"/Systems[0]/NoSuch", R"(no property "NoSuch" in /redfish/v1/Systems/1)"},
+        {"/Systems[5]", "index 5 is past the 3 members of /redfish/v1/Systems"},
+        {"/Systems[0]/PowerState/Value",
+         R"(no property "Value" in /redfish/v1/Systems/1#/PowerState: a string, not an object)"},
+        {"/Systems[0]/Status.NoSuch", R"(no property "NoSuch" in /redfish/v1/Systems/1#/Status)"},
+        {"/Systems[0]/Boot/BootSourceOverrideTarget@Redfish.AllowableValues[9]",
+         "index 9 is past the 7 elements of /redfish/v1/Systems/1#/Boot/BootSourceOverrideTarget@Redfish.AllowableValues"},
+        {"/Systems[0]/Boot[Id=x]",
+         R"(no member with Id "x" in /redfish/v1/Systems/1#/Boot: an object, not a collection or an array)"},
+        {"/NoSuchService", R"(no property "NoSuchService" in /redfish/v1/)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        log.clear();
+        QuarnStatus status = 0;
+        passthru(c.path, status);
+        EXPECT_EQ(status, 1u);
+        QuarnExchangeInfo info{};
+        Quarnlib_LastExchangeGet(&info);
+        EXPECT_EQ(info.result, QUARN_EXCHANGE_NOT_RESOLVED);
+        EXPECT_EQ(info.httpStatus, 200u);
+        EXPECT_STREQ(info.reason, c.reason);
+        EXPECT_TRUE(log.contains(std::string("Failed to get redfish payload for command:") + c.path + " " + c.reason))
+            << log.joined();
+        EXPECT_FALSE(log.contains("65535")) << log.joined();
+    }
+}
+
 TEST_F(RedfishReads, PassthruCutsLongJsonAt8191Bytes)
 {
     std::string big = "{\"Id\": \"big\", \"Filler\": \"" + std::string(20000, 'x') + "\"}";

@@ -104,7 +104,7 @@ TEST_F(QuarnctlTest, CommandsPrintWhatTheBmcReports)
         {{"accounts", "find", "CLI"}, 7, ""},
         {{"delete", "/AccountService/Accounts[Id=3]"}, 0, "deleted /AccountService/Accounts[Id=3]\n"},
         {{"task", "1"}, 0, "status:  OK\nstate:   Completed\nmessage: The task with Id '1' has started.\n"},
-        {{"task", "404"}, 1, ""},
+        {{"task", "404"}, 7, ""},  // answered, but no such task or job
         {{"boot-progress", "dpu0"}, 0, "last state:     OSRunning\noem last state: OSServicesReady\n"},
         {{"session", "close", "9"}, 7, ""},
         {{"patch", "/Systems[Id=dpu0]"}, 2, ""},

@@ -68,6 +68,10 @@ std::optional<std::string> normalisedFingerprint(const char *sha256Hex);
 // none is outstanding here. Null-safe.
 void serviceDecRefAndWait(Service *service);
 
+// Drops the kept service root of the service's BMC: the next path read asks
+// the BMC for it. Null-safe.
+void forgetServiceRoot(Service *service);
+
 // Resolves an absolute path on the calling thread; cb runs exactly once,
 // before the call returns. false (and no callback) when nothing could be started.
 bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOptions *options,

@@ -15,12 +15,13 @@ enum class ExchangeResult {
     TimedOut = 4,
     RedirectRefused = 5,
     Failed = 6,
+    NotResolved = 7,  // every request was answered, but a step of the path did not resolve
 };
 
 struct ExchangeRecord {
     ExchangeResult result = ExchangeResult::None;
-    unsigned httpStatus = 0;  // when answered
-    std::string reason;       // why it failed below HTTP
+    unsigned httpStatus = 0;  // when answered; for NotResolved the last answered status
+    std::string reason;       // why it failed below HTTP, or which path step did not resolve and why
     std::string message;      // the BMC's Redfish error message, if its answer had one (a 2xx too, when it refused)
 };
 

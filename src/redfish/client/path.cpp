@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "redfish/client/collection_pages.h"
+#include "redfish/client/exchange_record.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/client/root_cache.h"
 #include "redfish/client/service.h"
@@ -63,9 +64,45 @@ std::optional<PathStep> parseStep(const std::string &component)
 // Failure that no exchange reported: the next step could not start.
 Outcome notResolved() { return Outcome{}; }
 
+// What a JSON value is, for a reason that says why a step did not apply.
+const char *kindOf(json_t *value)
+{
+    switch (value != nullptr ? json_typeof(value) : JSON_NULL) {
+    case JSON_OBJECT:
+        return "an object";
+    case JSON_ARRAY:
+        return "an array";
+    case JSON_STRING:
+        return "a string";
+    case JSON_INTEGER:
+    case JSON_REAL:
+        return "a number";
+    case JSON_TRUE:
+    case JSON_FALSE:
+        return "a boolean";
+    default:
+        return "null";
+    }
+}
+
+std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+
+// A place inside a resource, written as Redfish writes one: "/redfish/v1/Systems/1#/Status".
+std::string inside(std::string where, const std::string &step)
+{
+    if (where.find('#') != std::string::npos) {
+        return where + "/" + step;
+    }
+    while (where.size() > 1 && where.back() == '/') {
+        where.pop_back();
+    }
+    return where + "#/" + step;
+}
+
 class Resolver {
 public:
-    explicit Resolver(Service *service) : service_(service) {}
+    // where: the resource the first step starts in, for reasons.
+    Resolver(Service *service, std::string where) : service_(service), where_(std::move(where)) {}
 
     Outcome run(quarn::JsonRef start, const std::vector<PathStep> &steps)
     {
@@ -111,12 +148,16 @@ public:
 
     // The first link followed from the start answered 404: a stale root.
     bool firstLinkGone() const { return firstLinkGone_; }
+    // How many resources the resolution read from the BMC.
+    size_t fetches() const { return fetches_; }
+    // Which step did not resolve and why, when every request was answered; else "".
+    const std::string &reason() const { return reason_; }
 
     // Reads one resource (a collection with all its pages).
     bool fetch(const std::string &uri, quarn::JsonRef &out)
     {
         if (service_ == nullptr) {
-            return fail();
+            return fail(uri + " is a link, and there is no service to read it with");
         }
         Outcome outcome = exchange(*service_, "GET", uri, nullptr);
         const bool first = fetches_++ == 0;
@@ -125,15 +166,18 @@ public:
             if (outcome.success) {
                 outcome.success = false;  // a read that brought nothing back
             }
+            reason_.clear();  // the exchange's record says what went wrong
             failure_ = std::move(outcome);
             return false;
         }
         lastStatus_ = outcome.status;
+        where_ = uri;
         out = quarn::JsonRef::borrow(outcome.payload->json);
         if (isPaged(out.get())) {
             Outcome failedPage;
             out = withAllPages(*service_, out.get(), failedPage);
             if (!out) {
+                reason_.clear();
                 failure_ = std::move(failedPage);
                 return false;
             }
@@ -144,9 +188,13 @@ public:
     Outcome takeFailure() { return std::move(failure_); }
 
 private:
-    bool fail()
+    // A step that did not resolve although every request was answered: the
+    // failure carries the last answered status, not a transport failure's.
+    bool fail(std::string reason)
     {
-        failure_ = notResolved();
+        reason_ = std::move(reason);
+        failure_ = Outcome{};
+        failure_.status = lastStatus_;
         return false;
     }
 
@@ -165,30 +213,35 @@ private:
         return true;
     }
 
-    bool lookUpName(quarn::JsonRef &current, const std::string &name)
+    // Steps into a member of the current object, fetching it when it is a link.
+    bool enter(quarn::JsonRef &current, const std::string &name)
     {
         if (!json_is_object(current.get())) {
-            return fail();
+            return fail("no property " + quoted(name) + " in " + where_ + ": " + kindOf(current.get()) +
+                        ", not an object");
         }
         json_t *member = json_object_get(current.get(), name.c_str());
-        if (member != nullptr) {
-            current = quarn::JsonRef::borrow(member);
-            return expand(current);
+        if (member == nullptr) {
+            return fail("no property " + quoted(name) + " in " + where_);
         }
-        if (name.find('.') == std::string::npos) {
-            return fail();
+        current = quarn::JsonRef::borrow(member);
+        where_ = inside(where_, name);
+        return expand(current);
+    }
+
+    bool lookUpName(quarn::JsonRef &current, const std::string &name)
+    {
+        const bool nested = name.find('.') != std::string::npos && json_is_object(current.get()) &&
+                            json_object_get(current.get(), name.c_str()) == nullptr;
+        if (!nested) {
+            return enter(current, name);
         }
         // "Status.Health": a nested path written with dots.
         size_t start = 0;
         while (start <= name.size()) {
             const size_t dot = name.find('.', start);
             const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            json_t *next = json_is_object(current.get()) ? json_object_get(current.get(), part.c_str()) : nullptr;
-            if (next == nullptr) {
-                return fail();
-            }
-            current = quarn::JsonRef::borrow(next);
-            if (!expand(current)) {
+            if (!enter(current, part)) {
                 return false;
             }
             if (dot == std::string::npos) {
@@ -208,13 +261,38 @@ private:
         return json_is_array(members) ? members : nullptr;
     }
 
+    // "3 members of /redfish/v1/Systems", "2 elements of /redfish/v1/Systems/1#/Boot/BootOrder".
+    std::string countOf(json_t *container, json_t *list) const
+    {
+        const size_t count = json_array_size(list);
+        const std::string noun = json_is_array(container) ? " element" : " member";
+        return std::to_string(count) + noun + (count == 1 ? "" : "s") + " of " + where_;
+    }
+
+    // Where the i-th entry of the list sits when it is not a link of its own.
+    std::string entryPlace(const std::string &listPlace, json_t *container, size_t i) const
+    {
+        const std::string index = std::to_string(i);
+        return inside(listPlace, json_is_array(container) ? index : std::string(kMembers) + "/" + index);
+    }
+
+    static std::string notAList(json_t *value)
+    {
+        return std::string(kindOf(value)) + ", not a collection or an array";
+    }
+
     bool select(quarn::JsonRef &current, size_t index)
     {
+        const std::string wanted = "index " + std::to_string(index);
         json_t *list = entries(current.get());
-        json_t *entry = list != nullptr ? json_array_get(list, index) : nullptr;
-        if (entry == nullptr) {
-            return fail();
+        if (list == nullptr) {
+            return fail("no " + wanted + " in " + where_ + ": " + notAList(current.get()));
         }
+        json_t *entry = json_array_get(list, index);
+        if (entry == nullptr) {
+            return fail(wanted + " is past the " + countOf(current.get(), list));
+        }
+        where_ = entryPlace(where_, current.get(), index);
         current = quarn::JsonRef::borrow(entry);
         return expand(current);
     }
@@ -250,11 +328,13 @@ private:
 
     bool filter(quarn::JsonRef &current, const std::string &property, const std::string &value)
     {
+        const std::string wanted = "member with " + property + " " + quoted(value);
         json_t *list = entries(current.get());
         if (list == nullptr) {
-            return fail();
+            return fail("no " + wanted + " in " + where_ + ": " + notAList(current.get()));
         }
         quarn::JsonRef keep = current;  // the list lives in it
+        const std::string listPlace = where_;
         const size_t count = json_array_size(list);
         size_t likely = count;
         for (size_t i = 0; i < count; ++i) {
@@ -265,6 +345,7 @@ private:
         }
         auto tryEntry = [&](size_t i, bool &error) {
             quarn::JsonRef candidate = quarn::JsonRef::borrow(json_array_get(list, i));
+            where_ = entryPlace(listPlace, keep.get(), i);
             if (!expand(candidate)) {
                 error = true;
                 return false;
@@ -293,15 +374,32 @@ private:
                 return false;
             }
         }
-        return fail();
+        where_ = listPlace;
+        return fail("no " + wanted + " among " + countOf(keep.get(), list));
     }
 
     Service *service_;
+    std::string where_;
     Outcome failure_;
+    std::string reason_;
     uint16_t lastStatus_ = 200;
     size_t fetches_ = 0;
     bool firstLinkGone_ = false;
 };
+
+// A failure that no exchange explains goes into the calling thread's record,
+// so that callers can say which step did not resolve and why.
+Outcome finished(const Resolver &resolver, Outcome outcome)
+{
+    if (!outcome.success && !resolver.reason().empty()) {
+        ExchangeRecord entry;
+        entry.result = ExchangeResult::NotResolved;
+        entry.httpStatus = outcome.status;
+        entry.reason = resolver.reason();
+        recordExchange(std::move(entry));
+    }
+    return outcome;
+}
 
 }  // namespace
 
@@ -347,22 +445,27 @@ std::optional<std::vector<PathStep>> parsePath(const std::string &path)
 
 Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
 {
-    quarn::JsonRef root = cachedRoot(service);
-    if (root) {
-        Resolver resolver(&service);
-        Outcome outcome = resolver.run(root, steps);
-        if (outcome.success || !resolver.firstLinkGone()) {
-            return outcome;
+    if (quarn::JsonRef cached = cachedRoot(service)) {
+        Resolver resolver(&service, service.rootUri());
+        Outcome outcome = resolver.run(std::move(cached), steps);
+        // Only what crossed a link came from the BMC now. An answer taken
+        // from the cached root itself, a step the cached root lacks, or a
+        // link from it that is gone: the root is read again, once.
+        if (resolver.fetches() > 0 && !resolver.firstLinkGone()) {
+            return finished(resolver, std::move(outcome));
         }
-        forgetRoot(service);  // the BMC changed under us: read the root again
+        if (resolver.firstLinkGone()) {
+            forgetRoot(service.baseUrl());
+        }
     }
-    Resolver reader(&service);
+    quarn::JsonRef root;
+    Resolver reader(&service, service.rootUri());
     if (!reader.fetch(service.rootUri(), root)) {
-        return reader.takeFailure();
+        return finished(reader, reader.takeFailure());
     }
     storeRoot(service, root);
-    Resolver resolver(&service);
-    return resolver.run(std::move(root), steps);
+    Resolver resolver(&service, service.rootUri());
+    return finished(resolver, resolver.run(std::move(root), steps));
 }
 
 Outcome resolveBelow(Service *service, json_t *start, const std::vector<PathStep> &steps)
@@ -370,7 +473,8 @@ Outcome resolveBelow(Service *service, json_t *start, const std::vector<PathStep
     if (start == nullptr) {
         return notResolved();
     }
-    Resolver resolver(service);
+    const char *self = json_string_value(json_object_get(start, kOdataId));
+    Resolver resolver(service, self != nullptr ? self : "the payload");
     return resolver.run(quarn::JsonRef::borrow(start), steps);
 }
 

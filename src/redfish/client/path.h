@@ -23,7 +23,10 @@ struct PathStep {
 // nullopt for a malformed path (unbalanced brackets, unknown operator, bad index).
 std::optional<std::vector<PathStep>> parsePath(const std::string &path);
 
-// Resolves steps from the service root.
+// Resolves steps from the service root, the cached one while it serves (see
+// root_cache.h). A step that does not resolve although every request was
+// answered fails with the last answered status, and the calling thread's
+// exchange record names the step and why (ExchangeResult::NotResolved).
 Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps);
 
 // Resolves steps below a value; links are fetched through the service (which may be null).

@@ -18,9 +18,7 @@ struct Entry {
 };
 
 std::mutex cacheMutex;
-std::map<std::string, Entry> cache;  // one entry per base URL and root URI
-
-std::string keyOf(const Service &service) { return service.baseUrl() + " " + service.rootUri(); }
+std::map<std::string, Entry> cache;  // by base URL: only the service root is kept
 
 // Only a service root is kept. A service opened at another URI reads that
 // resource itself, which must come fresh from the BMC on every call.
@@ -54,7 +52,7 @@ quarn::JsonRef cachedRoot(const Service &service)
     }
     const std::string digest = credentialsDigest(service);
     std::lock_guard lock(cacheMutex);
-    auto found = cache.find(keyOf(service));
+    auto found = cache.find(service.baseUrl());
     if (digest.empty() || found == cache.end() || found->second.credentials != digest) {
         return {};
     }
@@ -73,13 +71,13 @@ void storeRoot(const Service &service, quarn::JsonRef root)
         return;
     }
     std::lock_guard lock(cacheMutex);
-    cache[keyOf(service)] = Entry{std::move(digest), std::move(root)};
+    cache[service.baseUrl()] = Entry{std::move(digest), std::move(root)};
 }
 
-void forgetRoot(const Service &service)
+void forgetRoot(const std::string &baseUrl)
 {
     std::lock_guard lock(cacheMutex);
-    cache.erase(keyOf(service));
+    cache.erase(baseUrl);
 }
 
 }  // namespace redfish

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// The service root of each BMC, read once per process. A root belongs to the
-// base URL, root URI, credentials and certificate pin it was read with; a
-// service with other ones reads it again and replaces it. A service opened at
-// any other URI than the service root is never cached.
+// The service root of each BMC, kept between operations so that a common read
+// does not pay for it. A root belongs to the base URL, credentials and
+// certificate pin it was read with; a service with other ones reads it again
+// and replaces it. A service opened at any other URI than the service root is
+// never cached. The root is a copy of the BMC's, so every sign that the BMC
+// changed or restarted drops it (see path.cpp and transport.cpp).
 #pragma once
+
+#include <string>
 
 #include "core/json_ref.h"
 
@@ -14,8 +18,8 @@ class Service;
 // A copy of the cached root for the service, or none.
 quarn::JsonRef cachedRoot(const Service &service);
 void storeRoot(const Service &service, quarn::JsonRef root);
-// Forgets the root, e.g. when a link taken from it no longer exists.
-void forgetRoot(const Service &service);
+// Forgets the root of the BMC at baseUrl, whoever read it.
+void forgetRoot(const std::string &baseUrl);
 
 // Test seam: a simulated BMC changed its root behind the process's back.
 void forgetAllRootsForTesting();

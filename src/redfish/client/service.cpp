@@ -4,6 +4,8 @@
 #include <cctype>
 #include <optional>
 
+#include "redfish/client/root_cache.h"
+
 namespace redfish {
 
 Service::Service(std::string baseUrl, std::string rootUri, Authentication auth, std::string userName,
@@ -119,6 +121,13 @@ bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex)
     }
     service->setCertificateFingerprint(std::move(*digits));
     return true;
+}
+
+void forgetServiceRoot(Service *service)
+{
+    if (service != nullptr) {
+        forgetRoot(service->baseUrl());
+    }
 }
 
 void serviceDecRefAndWait(Service *service)

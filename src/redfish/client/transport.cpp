@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "redfish/client/http_request.h"
 #include "redfish/client/origin.h"
+#include "redfish/client/root_cache.h"
 #include "redfish/client/service.h"
 
 namespace redfish {
@@ -131,6 +132,16 @@ void record(const HttpAnswer &answer, const Outcome &outcome)
     recordExchange(std::move(entry));
 }
 
+// A BMC that did not answer may be restarting, and one that refuses the
+// credentials may have ended their session: either may come back with
+// another service root.
+void forgetRootIfInDoubt(const Service &service, const HttpAnswer &answer)
+{
+    if (answer.result != ExchangeResult::Answered || answer.status == 401) {
+        forgetRoot(service.baseUrl());
+    }
+}
+
 // Where a 202 names its task monitor in the body instead of in Location.
 std::string taskMonitorOf(const Outcome &outcome)
 {
@@ -150,6 +161,7 @@ Outcome exchange(Service &service, const char *method, const std::string &uri, c
     HttpAnswer answer = performFollowing(service, method, url, jsonBody, deadline);
     Outcome outcome = outcomeOf(service, answer);
     record(answer, outcome);
+    forgetRootIfInDoubt(service, answer);
     outcome.authToken = answer.authToken;
     outcome.location = answer.location;
     // A 202 points at a task monitor: its state is what the caller wants. A
@@ -179,6 +191,7 @@ Outcome exchange(Service &service, const char *method, const std::string &uri, c
     HttpAnswer followed = performFollowing(service, "GET", next, nullptr, deadline);
     Outcome result = outcomeOf(service, followed);
     record(followed, result);
+    forgetRootIfInDoubt(service, followed);
     if (followAccepted && !result.success) {
         // The BMC took the request; an unreadable monitor must not make a
         // caller send it again.
