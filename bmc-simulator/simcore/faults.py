@@ -7,7 +7,7 @@ import threading
 from .tree import normalize
 
 FAULT_KEYS = {"method", "path", "status", "body", "headers", "delay", "malformed",
-              "huge", "truncate", "drop", "times"}
+              "huge", "truncate", "drop", "times", "reused"}
 
 
 class FaultError(ValueError):
@@ -58,10 +58,14 @@ class Faults:
         with self._lock:
             return copy.deepcopy(self._faults)
 
-    def take(self, method: str, path: str):
-        """The first fault matching the request, counted as fired; None if none."""
+    def take(self, method: str, path: str, reused: bool = False):
+        """The first fault matching the request, counted as fired; None if none.
+
+        reused: the request came on a connection that carried an earlier one."""
         with self._lock:
             for fault in self._faults:
+                if fault.get("reused") and not reused:
+                    continue
                 if fault["path"] == path and fault["method"] in ("*", method):
                     if "times" in fault:
                         fault["times"] -= 1

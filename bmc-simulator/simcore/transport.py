@@ -139,8 +139,14 @@ class Handler(BaseHTTPRequestHandler):
             raise BadRequest("body cut short")
         return body
 
+    def setup(self):
+        super().setup()
+        self.served = 0  # requests this connection carried before the current one
+
     def _dispatch(self):
         state = self.server.state
+        reused = self.served > 0
+        self.served += 1
         url = urllib.parse.urlsplit(self.path)
         try:
             body = self._read_body()
@@ -155,7 +161,7 @@ class Handler(BaseHTTPRequestHandler):
         # The client's address and port name its connection: reuse shows as one peer.
         peer = "%s:%s" % self.client_address[:2]
         entry = state.requests.record(self.command, url.path, url.query, self.headers.items(), body, peer)
-        fault = state.faults.take(self.command, path) or {}
+        fault = state.faults.take(self.command, path, reused) or {}
         if fault.get("delay") and state.stopping.wait(fault["delay"]):
             self.close_connection = True
             return

@@ -52,6 +52,20 @@ class Faults(SimulatorTestCase):
             self.sim.request("GET", SYSTEMS)
         self.assertEqual(self.sim.request("GET", SYSTEMS).status, 200)
 
+    def test_reused_fault_fires_only_on_a_connection_used_before(self):
+        self.sim.fault(method="PATCH", path=SYSTEMS + "/dpu0", drop=True, reused=True, times=1)
+        self.sim.control("DELETE", "requests")
+        self.assertEqual(self.sim.request("PATCH", SYSTEMS + "/dpu0", {"AssetTag": "a"}).status, 200)
+        kept = self.sim.connection()
+        try:
+            self.assertEqual(self.sim.request("GET", SYSTEMS, connection=kept).status, 200)
+            with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
+                self.sim.request("PATCH", SYSTEMS + "/dpu0", {"AssetTag": "b"}, connection=kept)
+        finally:
+            kept.close()
+        patches = [r for r in self.sim.requests() if r["method"] == "PATCH"]
+        self.assertEqual([p["status"] for p in patches], [200, None])  # read and logged, not answered
+
     def test_times_method_and_exact_path(self):
         self.sim.fault(method="PATCH", path=SYSTEMS + "/dpu0", status=500, times=2)
         self.assertEqual(self.sim.request("GET", SYSTEMS + "/dpu0").status, 200)
