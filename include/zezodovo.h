@@ -372,6 +372,11 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * - operations that retry or poll add their stated pauses and repeat these.
  * A redirect to another scheme, host or port is never followed: nothing,
  * neither credentials nor a body, is sent there.
+ * A write (PATCH, POST, DELETE) is sent at most once: when its connection ends
+ * after the request went out and before an answer, it is not sent again, the
+ * call fails with its usual status and the exchange is ANSWER_LOST: whether the
+ * BMC acted is unknown. A GET that meets this on a reused connection is sent
+ * again on a new one.
  */
 
 typedef enum QuarnExchangeResult {
@@ -382,8 +387,11 @@ typedef enum QuarnExchangeResult {
     QUARN_EXCHANGE_TIMED_OUT = 4,
     QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect to another origin was not followed */
     QUARN_EXCHANGE_FAILED = 6,           /* any other transport failure (broken or oversized answer) */
-    QUARN_EXCHANGE_NOT_RESOLVED = 7      /* every request was answered, but a step of the path did not
+    QUARN_EXCHANGE_NOT_RESOLVED = 7,     /* every request was answered, but a step of the path did not
                                             resolve; reason says which and why */
+    QUARN_EXCHANGE_ANSWER_LOST = 8       /* the request was sent but the connection ended before an
+                                            answer; whether the BMC acted is unknown; reason says what
+                                            happened */
 } QuarnExchangeResult;
 
 typedef struct QuarnExchangeInfo {

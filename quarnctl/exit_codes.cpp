@@ -54,6 +54,8 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
         return {kExitFailure, "the BMC redirected the request elsewhere; not followed" + reason};
     case QUARN_EXCHANGE_FAILED:
         return {kExitFailure, std::string(Quarnlib_ReturnStatusToString(status)) + reason};
+    case QUARN_EXCHANGE_ANSWER_LOST:
+        return {kExitFailure, "answer lost, whether the BMC acted is unknown (check before repeating)" + reason};
     case QUARN_EXCHANGE_NOT_RESOLVED:
         return {kExitNotFound, "not found: " + exchange.reason};
     case QUARN_EXCHANGE_ANSWERED: {

@@ -4,6 +4,9 @@
 #include "redfish/client/exchange_record.h"
 #include "zezodovo.h"
 
+static_assert(static_cast<int>(redfish::ExchangeResult::NotResolved) == QUARN_EXCHANGE_NOT_RESOLVED);
+static_assert(static_cast<int>(redfish::ExchangeResult::AnswerLost) == QUARN_EXCHANGE_ANSWER_LOST);
+
 void Quarnlib_LastExchangeGet(QuarnExchangeInfo *info)
 {
     if (info == nullptr) {

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/member_text.h"
 #include "redfish/payload_dup.h"
 #include "redfish/write_stages.h"
@@ -19,11 +20,13 @@ QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *t
         return kPost.sendFailed;
     }
     const size_t length = jsonBody != nullptr ? std::strlen(jsonBody) : 0;
+    const quarn::redfish_exchange::ExchangeWatch watch;
     redfish::WriteOutcome outcome;
     quarn::PayloadPtr response(
         redfish::postContentToPayload(target.resource.get(), jsonBody, length, nullptr, &outcome));
     if (!response) {
-        QUARN_LOG("POST: postContentToPayload returned: NULL");
+        // Also said of a success without a body; only a failure adds what the BMC said.
+        QUARN_LOG_WATCHED(watch, "POST: postContentToPayload returned: NULL");
         // Reset actions are answered without a body; a refusal or silence must
         // not be reported as done.
         return outcome.success ? quarn::status::kSuccess : kPost.error;

@@ -62,6 +62,8 @@ expect "help documents the action form" grep -q '#ComputerSystem.Reset' "$work/o
 echo wrong-password > "$work/wrong-pw"
 sim POST /_sim/faults '{"method": "GET", "path": "/redfish/v1/Moved", "status": 307,
   "headers": {"Location": "https://127.0.0.1:1/redfish/v1/Moved"}}' > /dev/null
+sim POST /_sim/faults '{"method": "POST", "path": "/redfish/v1/Systems/dpu1/Actions/ComputerSystem.Reset",
+  "drop": true, "reused": true}' > /dev/null
 while IFS='|' read -r name want reason args; do
   eval "set -- $args"
   check "$name: exit $want, nothing on stdout" "$want" "" q "$@"
@@ -73,6 +75,7 @@ certificate not the pinned one|5|TLS failure talking to the BMC: |--pin "$finger
 no such resource|7|not found (HTTP 404)|get /redfish/v1/NoSuchThing
 BMC refuses a property|8|BMC error (HTTP 400): .*NoSuchProperty|patch '/Systems[Id=dpu1]' '{"NoSuchProperty": 1}'
 redirect to another origin|1|the BMC redirected the request elsewhere; not followed|get /redfish/v1/Moved
+write whose answer was lost|1|answer lost, whether the BMC acted is unknown (check before repeating): the connection ended|post '/Systems[Id=dpu1]/Actions/#ComputerSystem.Reset' '{"ResetType": "On"}'
 no member with that Id|7|not found: no member with Id "nope" among 3 members of /redfish/v1/Systems$|get '/Systems[Id=nope]'
 no such property|7|not found: no property "NoSuch" in /redfish/v1/Systems/1$|get '/Systems[0]/NoSuch'
 an index past the end|7|not found: index 5 is past the 3 members of /redfish/v1/Systems$|get '/Systems[5]'

@@ -16,6 +16,7 @@ enum class ExchangeResult {
     RedirectRefused = 5,
     Failed = 6,
     NotResolved = 7,  // every request was answered, but a step of the path did not resolve
+    AnswerLost = 8,   // a write was sent, then its connection ended before an answer: whether it acted is unknown
 };
 
 struct ExchangeRecord {

@@ -14,6 +14,7 @@
 #include "redfish/client/client.h"
 #include "redfish/client/easy_handle.h"
 #include "redfish/client/origin.h"
+#include "redfish/client/sending_watch.h"
 #include "redfish/client/service.h"
 #include "redfish/client/transport.h"
 
@@ -29,6 +30,7 @@ struct HeaderListDeleter {
 struct Collected {
     HttpAnswer *answer;
     bool overflow = false;
+    bool answerStarted = false;  // a status line came
 };
 
 size_t collectBody(char *data, size_t size, size_t count, void *user)
@@ -52,10 +54,12 @@ std::string trimmed(const std::string &value)
 
 size_t collectHeader(char *data, size_t size, size_t count, void *user)
 {
-    HttpAnswer &answer = *static_cast<Collected *>(user)->answer;
+    auto *collected = static_cast<Collected *>(user);
+    HttpAnswer &answer = *collected->answer;
     const size_t bytes = size * count;
     const std::string line(data, bytes);
     if (line.rfind("HTTP/", 0) == 0) {
+        collected->answerStarted = true;
         answer.location.clear();  // a new response (after a 100 Continue) starts
         answer.authToken.clear();
         return bytes;
@@ -243,19 +247,24 @@ HttpAnswer performRequest(const Service &service, const std::string &method, con
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
+    SendingWatch sendings(handle, method);
     pinMismatch = false;
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK || collected.overflow) {
         answer.body.clear();
+        const std::string curlReason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
         if (collected.overflow) {
             answer.reason = "answer larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        } else if (sendings.answerLost(collected.answerStarted, code)) {
+            answer.result = ExchangeResult::AnswerLost;
+            answer.reason = sendings.lostReason(curlReason);
         } else if (pinMismatch) {
             answer.result = ExchangeResult::TlsFailed;
             answer.reason = "certificate does not match the pinned fingerprint";
             QUARN_LOG("Certificate of %s does not match the pinned fingerprint", service.baseUrl().c_str());
         } else {
             answer.result = classify(code);
-            answer.reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+            answer.reason = curlReason;
         }
         return answer;
     }
