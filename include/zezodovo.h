@@ -372,11 +372,14 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * - operations that retry or poll add their stated pauses and repeat these.
  * A redirect to another scheme, host or port is never followed: nothing,
  * neither credentials nor a body, is sent there.
+ * A GET answered 503 or 429 with a Retry-After (seconds or an HTTP date) is
+ * sent once more after that pause when 10 s of its exchange's 60 s are still
+ * left after it; the pause counts towards the exchange's 60 s.
  * A write (PATCH, POST, DELETE) is sent at most once: when its connection ends
  * after the request went out and before an answer, it is not sent again, the
  * call fails with its usual status and the exchange is ANSWER_LOST: whether the
  * BMC acted is unknown. A GET that meets this on a reused connection is sent
- * again on a new one.
+ * again on a new one. Busy answers to writes stand as answered.
  */
 
 typedef enum QuarnExchangeResult {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/clock.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/test_seam.h"
@@ -22,6 +23,12 @@ Duration scaled(Duration nominal)
 }
 
 void sleepFor(Duration nominal) { std::this_thread::sleep_for(scaled(nominal)); }
+
+Duration untilCalendarTime(std::time_t moment)
+{
+    const auto left = std::chrono::system_clock::from_time_t(moment) - std::chrono::system_clock::now();
+    return std::max<Duration>(std::chrono::duration_cast<Duration>(left), Duration::zero());
+}
 
 Deadline::Deadline(Duration nominal) : end_(std::chrono::steady_clock::now() + scaled(nominal)) {}
 

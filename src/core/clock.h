@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 
 namespace quarn::clock {
@@ -15,6 +16,10 @@ using Duration = std::chrono::steady_clock::duration;
 Duration scaled(Duration nominal);
 
 void sleepFor(Duration nominal);
+
+// How long from now until a moment of calendar time (an HTTP date), as a
+// nominal duration; zero once it has passed.
+Duration untilCalendarTime(std::time_t moment);
 
 // A moment a nominal duration from now, on the clock's own time.
 class Deadline {

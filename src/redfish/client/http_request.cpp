@@ -62,6 +62,7 @@ size_t collectHeader(char *data, size_t size, size_t count, void *user)
         collected->answerStarted = true;
         answer.location.clear();  // a new response (after a 100 Continue) starts
         answer.authToken.clear();
+        answer.retryAfter.clear();
         return bytes;
     }
     const size_t colon = line.find(':');
@@ -74,6 +75,8 @@ size_t collectHeader(char *data, size_t size, size_t count, void *user)
         answer.location = trimmed(line.substr(colon + 1));
     } else if (name == "x-auth-token") {
         answer.authToken = trimmed(line.substr(colon + 1));
+    } else if (name == "retry-after") {
+        answer.retryAfter = trimmed(line.substr(colon + 1));
     }
     return bytes;
 }

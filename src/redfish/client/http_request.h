@@ -19,6 +19,7 @@ struct HttpAnswer {
     std::string body;
     std::string location;  // as sent
     std::string authToken;
+    std::string retryAfter;  // as sent
 };
 
 using Deadline = std::chrono::steady_clock::time_point;

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "redfish/client/busy_answer.h"
 #include "redfish/client/http_request.h"
 #include "redfish/client/origin.h"
 #include "redfish/client/root_cache.h"
@@ -66,6 +67,19 @@ HttpAnswer performFollowing(const Service &service, std::string method, std::str
         }
         url = next;
     }
+}
+
+// A busy BMC's GET is asked again once, after the pause it names (busy_answer.h).
+HttpAnswer performWaitingIfBusy(const Service &service, const std::string &method, const std::string &url,
+                                const std::string *jsonBody, Deadline deadline,
+                                const quarn::clock::Deadline &exchangeEnd)
+{
+    HttpAnswer answer = performFollowing(service, method, url, jsonBody, deadline);
+    if (const auto pause = pauseForBusyAnswer(method, url, answer, exchangeEnd)) {
+        quarn::clock::sleepFor(*pause);
+        answer = performFollowing(service, method, url, jsonBody, deadline);
+    }
+    return answer;
 }
 
 bool isJsonContentType(const std::string &contentType)
@@ -157,8 +171,9 @@ std::string taskMonitorOf(const Outcome &outcome)
 Outcome exchange(Service &service, const char *method, const std::string &uri, const std::string *jsonBody)
 {
     const Deadline deadline = deadlineOf(kExchangeTimeLimit);
+    const quarn::clock::Deadline exchangeEnd(kExchangeTimeLimit);
     const std::string url = absoluteUrl(service, uri);
-    HttpAnswer answer = performFollowing(service, method, url, jsonBody, deadline);
+    HttpAnswer answer = performWaitingIfBusy(service, method, url, jsonBody, deadline, exchangeEnd);
     Outcome outcome = outcomeOf(service, answer);
     record(answer, outcome);
     forgetRootIfInDoubt(service, answer);
@@ -188,7 +203,7 @@ Outcome exchange(Service &service, const char *method, const std::string &uri, c
                   method, url.c_str(), next.c_str());
         return outcome;
     }
-    HttpAnswer followed = performFollowing(service, "GET", next, nullptr, deadline);
+    HttpAnswer followed = performWaitingIfBusy(service, "GET", next, nullptr, deadline, exchangeEnd);
     Outcome result = outcomeOf(service, followed);
     record(followed, result);
     forgetRootIfInDoubt(service, followed);
