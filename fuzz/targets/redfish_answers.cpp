@@ -3,7 +3,7 @@
 // layer: reads, writes, inventory, tasks, sessions and accounts, served by
 // the transport seam below the engine (redirects, follow-ups and paging run
 // as they would against a BMC). Input: byte 0 picks the call; the rest is a
-// list of answers separated by NUL bytes, each "STATUS|LOCATION|TOKEN|TYPE\n"
+// list of answers separated by NUL bytes, each "STATUS|LOCATION|TOKEN|TYPE|RETRY-AFTER\n"
 // then its body. Past the last answer the BMC stops answering.
 #include <algorithm>
 #include <cstddef>
@@ -46,6 +46,7 @@ redfish::HttpAnswer parseAnswer(std::string_view text)
     answer.location = field(head);
     answer.authToken = field(head);
     answer.contentType = field(head);
+    answer.retryAfter = field(head);
     return answer;
 }
 
