@@ -370,8 +370,10 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * - a collection search (account id, delete from collection, DPU inventory):
  *   the collection's read plus one exchange per member it reads;
  * - operations that retry or poll add their stated pauses and repeat these.
- * A redirect to another scheme, host or port is never followed: nothing,
- * neither credentials nor a body, is sent there.
+ * A URI at another scheme, host or port is never asked, whether a redirect,
+ * a member, a link, a next page, a Location or a TaskMonitor of an answer
+ * names it: nothing, neither credentials nor a body, is sent there, and a
+ * Location there is not taken as the answer's.
  */
 
 typedef enum QuarnExchangeResult {
@@ -380,7 +382,8 @@ typedef enum QuarnExchangeResult {
     QUARN_EXCHANGE_CONNECT_FAILED = 2,   /* refused, unreachable, name not resolved */
     QUARN_EXCHANGE_TLS_FAILED = 3,       /* handshake failed, or not the pinned certificate */
     QUARN_EXCHANGE_TIMED_OUT = 4,
-    QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect to another origin was not followed */
+    QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect or a URI in an answer named another origin;
+                                            nothing was sent there */
     QUARN_EXCHANGE_FAILED = 6,           /* any other transport failure (broken or oversized answer) */
     QUARN_EXCHANGE_NOT_RESOLVED = 7      /* every request was answered, but a step of the path did not
                                             resolve; reason says which and why */
