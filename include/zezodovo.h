@@ -485,11 +485,12 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, co
 /* ---- BMC service queries --------------------------------------------------------- */
 
 /* Opens a Redfish session: POSTs the body to the sessions path, its "Id" (else
- * the last segment of its Location) into a 64-byte buffer, the token from the
- * OEM part at vendorSpec->oemPath ("TokenID"), else from the X-Auth-Token
- * header, cut to 2047 bytes, into a 2048-byte buffer, zeroed first. The token
- * is a secret: the caller wipes it after use. A session opened but not usable
- * is deleted again. 1: no body, id, OEM part or header; 19: no token. */
+ * the last segment of its Location at the BMC's origin) into a 64-byte
+ * buffer, the token from the OEM part at vendorSpec->oemPath ("TokenID"),
+ * else from the X-Auth-Token header, cut to 2047 bytes, into a 2048-byte
+ * buffer, zeroed first. The token is a secret: the caller wipes it after use.
+ * A session opened but not usable is deleted again. 1: no body, id, OEM part
+ * or header; 19: no token. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody,
                                                      char *sessionId, char *token);
 
