@@ -410,7 +410,8 @@ TEST_P(SessionCleanupTest, CleanupDeletesTheRecordsSession)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionCleanupTest,
-                         testing::Values(SessionCase{"Open", true, 2, 0, true}, SessionCase{"Unknown", false, 2, 49, false},
+                         testing::Values(SessionCase{"Open", true, 2, 0, true},
+                                         SessionCase{"Unknown", false, 2, 49, false},
                                          SessionCase{"NotTheSessionsToken", true, 1, 0, false}),
                          [](const testing::TestParamInfo<SessionCase> &info) { return info.param.name; });
 

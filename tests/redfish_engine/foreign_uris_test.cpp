@@ -39,11 +39,12 @@ protected:
 };
 
 // The library call that meets the answer.
-enum class Via { Inventory, Read, Session, Accepted };
+enum class Via { Inventory, Read, Session, Accepted, Action };
 
 struct ForeignCase {
     const char *name;
     Via via;
+    const char *call;                    // the path the library call takes, where it takes one
     const char *method, *path, *answer;  // what the BMC answers ("OTHER": the other host's URL)
     const char *named;                   // the foreign URI, below the other host's URL
     QuarnStatus expected;
@@ -52,38 +53,51 @@ struct ForeignCase {
 
 TEST_F(ForeignUris, NothingIsSentToAHostAnAnswerNames)
 {
-    const std::string systems =
-        R"("status": 200, "body": {"@odata.id": "/redfish/v1/Systems", "Members": [{"@odata.id": "/redfish/v1/Systems/1"})";
+    const std::string systems = R"("status": 200, "body": {"@odata.id": "/redfish/v1/Systems", )"
+                                R"("Members": [{"@odata.id": "/redfish/v1/Systems/1"})";
     const std::string systemOne = R"("status": 200, "body": {"@odata.id": "/redfish/v1/Systems/1", "Id": "1", )";
-    const std::string member = systems + R"(, {"@odata.id": "OTHER/redfish/v1/Systems/dpu0"}, {"@odata.id": "/redfish/v1/Systems/dpu1"}]})";
+    const std::string member = systems + R"(, {"@odata.id": "OTHER/redfish/v1/Systems/dpu0"}, )"
+                                         R"({"@odata.id": "/redfish/v1/Systems/dpu1"}]})";
     const std::string link = systemOne + R"("SecureBoot": {"@odata.id": "OTHER/redfish/v1/Systems/1/SecureBoot"}})";
     const std::string networkPath = systemOne + R"("SecureBoot": {"@odata.id": "//)" +
                                     other->url().substr(std::strlen("https://")) +
                                     R"(/redfish/v1/Systems/1/SecureBoot"}})";
+    const std::string action = systemOne + R"("Actions": {"#ComputerSystem.Reset": )"
+                                           R"({"target": "OTHER/redfish/v1/Systems/1/Actions/ComputerSystem.Reset"}}})";
     const std::string nextPage = systems + R"(], "Members@odata.nextLink": "OTHER/redfish/v1/Systems?$skip=1"})";
+    const char *reset = "/Systems[Id=1]/Actions/#ComputerSystem.Reset";
+    const char *secureBoot = "/Systems[Id=1]/SecureBoot";
+    const char *systemOnePath = "/redfish/v1/Systems/1";
     const std::vector<ForeignCase> cases = {
-        {"SystemsMember", Via::Inventory, "GET", "/redfish/v1/Systems", member.c_str(), "/redfish/v1/Systems/dpu0", 1,
-         "left out of the DPU inventory: not readable"},
-        {"LinkTheResolverFollows", Via::Read, "GET", "/redfish/v1/Systems/1", link.c_str(), "/redfish/v1/Systems/1/SecureBoot", 1,
-         nullptr},
-        {"LinkAsNetworkPath", Via::Read, "GET", "/redfish/v1/Systems/1", networkPath.c_str(), "/redfish/v1/Systems/1/SecureBoot",
-         1, nullptr},
-        {"NextPage", Via::Read, "GET", "/redfish/v1/Systems", nextPage.c_str(), "/redfish/v1/Systems?$skip=1", 1, nullptr},
+        {"SystemsMember", Via::Inventory, nullptr, "GET", "/redfish/v1/Systems", member.c_str(),
+         "/redfish/v1/Systems/dpu0", 1, "left out of the DPU inventory: not readable"},
+        {"LinkTheResolverFollows", Via::Read, secureBoot, "GET", systemOnePath, link.c_str(),
+         "/redfish/v1/Systems/1/SecureBoot", 1, nullptr},
+        {"LinkAsNetworkPath", Via::Read, secureBoot, "GET", systemOnePath, networkPath.c_str(),
+         "/redfish/v1/Systems/1/SecureBoot", 1, nullptr},
+        {"NextPage", Via::Read, "/Systems", "GET", "/redfish/v1/Systems", nextPage.c_str(),
+         "/redfish/v1/Systems?$skip=1", 1, nullptr},
+        {"ActionTarget", Via::Action, reset, "GET", systemOnePath, action.c_str(),
+         "/redfish/v1/Systems/1/Actions/ComputerSystem.Reset", 19, nullptr},
         // The session is one the BMC did not identify: nothing deletes it elsewhere.
-        {"SessionLocation", Via::Session, "POST", kSessions, R"("status": 201, "headers": {"Location": "OTHER/redfish/v1/SessionService/Sessions/1"})",
+        {"SessionLocation", Via::Session, nullptr, "POST", kSessions,
+         R"("status": 201, "headers": {"Location": "OTHER/redfish/v1/SessionService/Sessions/1"})",
          "/redfish/v1/SessionService/Sessions/1", 1, "POST: Failed to get Token Payload"},
-        {"SessionLocationWithToken", Via::Session, "POST", kSessions,
-         R"("status": 201, "headers": {"Location": "OTHER/redfish/v1/SessionService/Sessions/1", "X-Auth-Token": "t0k3n"})",
+        {"SessionLocationWithToken", Via::Session, nullptr, "POST", kSessions,
+         R"("status": 201, "headers": {"Location": "OTHER/redfish/v1/SessionService/Sessions/1", )"
+         R"("X-Auth-Token": "t0k3n"})",
          "/redfish/v1/SessionService/Sessions/1", 1, "POST: Failed to get Session ID: Zero len"},
         // The BMC accepted the request: it stands as answered.
-        {"AcceptedLocation", Via::Accepted, "POST", kResetUri,
+        {"AcceptedLocation", Via::Accepted, kResetUri, "POST", kResetUri,
          R"("status": 202, "body": {"Id": "JID_1"}, "headers": {"Location": "OTHER/redfish/v1/TaskService/Tasks/1"})",
          "/redfish/v1/TaskService/Tasks/1", 0, nullptr},
-        {"AcceptedTaskMonitor", Via::Accepted, "POST", kResetUri, R"("status": 202, "body": {"Id": "JID_1", "TaskMonitor": "OTHER/redfish/v1/TaskService/Tasks/1"})",
+        {"AcceptedTaskMonitor", Via::Accepted, kResetUri, "POST", kResetUri,
+         R"("status": 202, "body": {"Id": "JID_1", "TaskMonitor": "OTHER/redfish/v1/TaskService/Tasks/1"})",
          "/redfish/v1/TaskService/Tasks/1", 0, nullptr},
     };
     testing_support::ScopedVendorSpec::set(spec->oemPath, "Oem/Contoso");
     testing_support::ScopedVendorSpec::set(spec->oemName, "Contoso");
+    const char *resetBody = R"({"ResetType": "On"})";
     for (const ForeignCase &c : cases) {
         SCOPED_TRACE(c.name);
         simulator->clearFaults();
@@ -93,10 +107,10 @@ TEST_F(ForeignUris, NothingIsSentToAHostAnAnswerNames)
         if (c.via == Via::Inventory) {
             DpuInfoList list{};
             EXPECT_EQ(Quarnlib_GetDPUsInfo(&list), c.expected);
-            ASSERT_EQ(list.count, 1);
+            EXPECT_EQ(list.count, 1);
             EXPECT_STREQ(list.dpus[0].id, "dpu1");
             DpuInfoFailure failure{};
-            ASSERT_EQ(Quarnlib_DPUsInfoFailuresGet(&failure, 1), 1u);
+            EXPECT_EQ(Quarnlib_DPUsInfoFailuresGet(&failure, 1), 1u);
             EXPECT_EQ(std::string(failure.member), named);
             EXPECT_NE(std::string(failure.reason).find(named + " is not at the BMC's origin"), std::string::npos)
                 << failure.reason;
@@ -106,15 +120,18 @@ TEST_F(ForeignUris, NothingIsSentToAHostAnAnswerNames)
             EXPECT_EQ(sessionId, "");  // not taken from the foreign Location
         } else if (c.via == Via::Accepted) {
             char taskId[64] = {};
-            EXPECT_EQ(Quarnlib_RedfishPostAsyncTaskIdGet(kResetUri, R"({"ResetType": "On"})", taskId), c.expected);
+            EXPECT_EQ(Quarnlib_RedfishPostAsyncTaskIdGet(c.call, resetBody, taskId), c.expected);
             EXPECT_STREQ(taskId, "JID_1");
             EXPECT_EQ(lastExchange().httpStatus, 202u);
         } else {
-            // The read of the collection, or of the link from the system.
-            const char *path = std::strcmp(c.path, "/redfish/v1/Systems") == 0 ? "/Systems" : "/Systems[Id=1]/SecureBoot";
-            QuarnStatus status = 0;
-            EXPECT_EQ(passthru(path, &status), "");
-            EXPECT_EQ(status, c.expected);
+            if (c.via == Via::Action) {
+                char taskId[64] = {};
+                EXPECT_EQ(Quarnlib_RedfishPost(c.call, resetBody, taskId), c.expected);
+            } else {
+                QuarnStatus status = 0;
+                EXPECT_EQ(passthru(c.call, &status), "");
+                EXPECT_EQ(status, c.expected);
+            }
             EXPECT_EQ(lastExchange().result, QUARN_EXCHANGE_REDIRECT_REFUSED);
             EXPECT_NE(std::string(lastExchange().reason).find(named), std::string::npos) << lastExchange().reason;
         }

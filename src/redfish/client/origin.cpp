@@ -36,6 +36,17 @@ std::string lower(std::string text)
     return text;
 }
 
+// A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
+bool hasScheme(const std::string &uri)
+{
+    const size_t colon = uri.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(uri[0]))) {
+        return false;
+    }
+    return std::all_of(uri.begin(), uri.begin() + static_cast<long>(colon),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
 }  // namespace
 
 std::optional<Origin> originOf(const std::string &url)
@@ -66,13 +77,7 @@ bool sameOrigin(const std::string &a, const std::string &b)
 
 std::string urlBelow(const std::string &baseUrl, const std::string &uri)
 {
-    // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
-    const size_t colon = uri.find(':');
-    const bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0])) &&
-                           std::all_of(uri.begin(), uri.begin() + static_cast<long>(colon), [](unsigned char c) {
-                               return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-                           });
-    if (hasScheme) {
+    if (hasScheme(uri)) {
         return uri;
     }
     if (uri.rfind("//", 0) == 0) {
