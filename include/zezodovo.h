@@ -370,8 +370,10 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * - a collection search (account id, delete from collection, DPU inventory):
  *   the collection's read plus one exchange per member it reads;
  * - operations that retry or poll add their stated pauses and repeat these.
- * A redirect to another scheme, host or port is never followed: nothing,
- * neither credentials nor a body, is sent there.
+ * A URI at another scheme, host or port is never asked, whether a redirect,
+ * a member, a link, a next page, a Location or a TaskMonitor of an answer
+ * names it: nothing, neither credentials nor a body, is sent there, and a
+ * Location there is not taken as the answer's.
  * A GET answered 503 or 429 with a Retry-After (seconds or an HTTP date) is
  * sent once more after that pause when 10 s of its exchange's 60 s are still
  * left after it; the pause counts towards the exchange's 60 s.
@@ -388,7 +390,8 @@ typedef enum QuarnExchangeResult {
     QUARN_EXCHANGE_CONNECT_FAILED = 2,   /* refused, unreachable, name not resolved */
     QUARN_EXCHANGE_TLS_FAILED = 3,       /* handshake failed, or not the pinned certificate */
     QUARN_EXCHANGE_TIMED_OUT = 4,
-    QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect to another origin was not followed */
+    QUARN_EXCHANGE_REDIRECT_REFUSED = 5, /* a redirect or a URI in an answer named another origin;
+                                            nothing was sent there */
     QUARN_EXCHANGE_FAILED = 6,           /* any other transport failure (broken or oversized answer) */
     QUARN_EXCHANGE_NOT_RESOLVED = 7,     /* every request was answered, but a step of the path did not
                                             resolve; reason says which and why */
@@ -493,11 +496,12 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, co
 /* ---- BMC service queries --------------------------------------------------------- */
 
 /* Opens a Redfish session: POSTs the body to the sessions path, its "Id" (else
- * the last segment of its Location) into a 64-byte buffer, the token from the
- * OEM part at vendorSpec->oemPath ("TokenID"), else from the X-Auth-Token
- * header, cut to 2047 bytes, into a 2048-byte buffer, zeroed first. The token
- * is a secret: the caller wipes it after use. A session opened but not usable
- * is deleted again. 1: no body, id, OEM part or header; 19: no token. */
+ * the last segment of its Location at the BMC's origin) into a 64-byte
+ * buffer, the token from the OEM part at vendorSpec->oemPath ("TokenID"),
+ * else from the X-Auth-Token header, cut to 2047 bytes, into a 2048-byte
+ * buffer, zeroed first. The token is a secret: the caller wipes it after use.
+ * A session opened but not usable is deleted again. 1: no body, id, OEM part
+ * or header; 19: no token. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody,
                                                      char *sessionId, char *token);
 

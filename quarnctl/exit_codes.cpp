@@ -51,7 +51,7 @@ Verdict classify(QuarnStatus status, const Exchange &exchange)
     case QUARN_EXCHANGE_TIMED_OUT:
         return {kExitTimedOut, "the BMC did not answer in time" + reason};
     case QUARN_EXCHANGE_REDIRECT_REFUSED:
-        return {kExitFailure, "the BMC redirected the request elsewhere; not followed" + reason};
+        return {kExitFailure, "the BMC named another host; nothing sent there" + reason};
     case QUARN_EXCHANGE_FAILED:
         return {kExitFailure, std::string(Quarnlib_ReturnStatusToString(status)) + reason};
     case QUARN_EXCHANGE_ANSWER_LOST:

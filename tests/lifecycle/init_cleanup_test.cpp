@@ -370,13 +370,16 @@ INSTANTIATE_TEST_SUITE_P(
 struct SessionCase {
     const char *name;
     bool realSession;
+    int tokenType;  // 2: the token is the session's
     QuarnStatus status;
+    bool deleted;
 };
 
 class SessionCleanupTest : public FullInitTest, public testing::WithParamInterface<SessionCase> {};
 
 // A record holding a session token: clean-up ends that session with the
-// record's user name and password, and completes even when it cannot.
+// record's user name and password, and completes even when it cannot. A
+// record whose token is not the session's leaves the session alone.
 TEST_P(SessionCleanupTest, CleanupDeletesTheRecordsSession)
 {
     ASSERT_EQ(Quarnlib_Init(), 0u) << log.joined();
@@ -391,7 +394,7 @@ TEST_P(SessionCleanupTest, CleanupDeletesTheRecordsSession)
     }
     vendorSpec->sessionId = strdup(sessionId.c_str());
     vendorSpec->token = strdup("a token the deletion must not use");
-    vendorSpec->tokenType = 2;
+    vendorSpec->tokenType = GetParam().tokenType;
     sharedBmc().clearRequests();
 
     EXPECT_EQ(Quarnlib_Cleanup(), GetParam().status);
@@ -400,14 +403,16 @@ TEST_P(SessionCleanupTest, CleanupDeletesTheRecordsSession)
     const bool deleted = std::any_of(requests.begin(), requests.end(), [&](const testing_support::Request &r) {
         return r.method == "DELETE" && r.path == "/redfish/v1/SessionService/Sessions/" + sessionId && r.status < 300;
     });
-    EXPECT_EQ(deleted, GetParam().realSession);
-    EXPECT_EQ(log.contains("Failed to delete session no-such-session\n"), !GetParam().realSession);
+    EXPECT_EQ(deleted, GetParam().deleted);
+    EXPECT_EQ(log.contains("Failed to delete session no-such-session\n"), GetParam().status != 0);
     EXPECT_EQ(vendorSpec, nullptr);
     EXPECT_EQ(firewallClients(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionCleanupTest,
-                         testing::Values(SessionCase{"Open", true, 0}, SessionCase{"Unknown", false, 49}),
+                         testing::Values(SessionCase{"Open", true, 2, 0, true},
+                                         SessionCase{"Unknown", false, 2, 49, false},
+                                         SessionCase{"NotTheSessionsToken", true, 1, 0, false}),
                          [](const testing::TestParamInfo<SessionCase> &info) { return info.param.name; });
 
 }  // namespace

@@ -74,7 +74,7 @@ closed port|4|cannot connect to the BMC: |--url https://127.0.0.1:1 dpu state dp
 certificate not the pinned one|5|TLS failure talking to the BMC: |--pin "$fingerprint" get /Systems
 no such resource|7|not found (HTTP 404)|get /redfish/v1/NoSuchThing
 BMC refuses a property|8|BMC error (HTTP 400): .*NoSuchProperty|patch '/Systems[Id=dpu1]' '{"NoSuchProperty": 1}'
-redirect to another origin|1|the BMC redirected the request elsewhere; not followed|get /redfish/v1/Moved
+redirect to another origin|1|the BMC named another host; nothing sent there|get /redfish/v1/Moved
 write whose answer was lost|1|answer lost, whether the BMC acted is unknown (check before repeating): the connection ended|post '/Systems[Id=dpu1]/Actions/#ComputerSystem.Reset' '{"ResetType": "On"}'
 no member with that Id|7|not found: no member with Id "nope" among 3 members of /redfish/v1/Systems$|get '/Systems[Id=nope]'
 no such property|7|not found: no property "NoSuch" in /redfish/v1/Systems/1$|get '/Systems[0]/NoSuch'

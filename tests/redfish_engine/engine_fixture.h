@@ -77,4 +77,30 @@ protected:
 
 inline testing_support::BmcSimulator *EngineTest::simulator = nullptr;
 
+// A second simulator plays another host: whatever reaches it is a fault.
+class TwoOriginsTest : public EngineTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        EngineTest::SetUpTestSuite();
+        other = new testing_support::BmcSimulator();
+    }
+    static void TearDownTestSuite()
+    {
+        delete other;
+        other = nullptr;
+        EngineTest::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        other->reset();
+        other->clearRequests();
+    }
+
+    static testing_support::BmcSimulator *other;
+};
+
+inline testing_support::BmcSimulator *TwoOriginsTest::other = nullptr;
+
 }  // namespace redfish_engine_test

@@ -3,6 +3,7 @@
 #include <jansson.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine_fixture.h"
@@ -127,13 +128,43 @@ TEST_F(ServiceRoot, ReadOncePerBmcAndCredentialsAndAgainWhenStale)
     EXPECT_EQ(countRequests(*simulator, "/redfish/v1/"), 1);
 }
 
-// A plain URI is the resource itself, not a root: every read asks the BMC.
-TEST_F(ServiceRoot, PlainUriIsReadFromTheBmcEveryTime)
+// A plain URI is the resource itself, not a root, and a read of the root or
+// of a property in it must see the BMC as it is now: each asks the BMC,
+// although the root is kept.
+TEST_F(ServiceRoot, PlainUrisAndRootReadsAskTheBmcEveryTime)
 {
-    EXPECT_NE(passthru("/redfish/v1/Systems/dpu0"), "");
-    simulator->clearRequests();
-    EXPECT_NE(passthru("/redfish/v1/Systems/dpu0"), "");
-    EXPECT_EQ(countRequests(*simulator, "/redfish/v1/Systems/dpu0"), 1);
+    struct Case {
+        const char *name;
+        std::function<bool()> read;
+        const char *asked;  // the resource the BMC is asked for
+    };
+    const auto read = [](const char *path) { return [path] { return !passthru(path).empty(); }; };
+    const Case cases[] = {
+        {"plain URI", read("/redfish/v1/Systems/dpu0"), "/redfish/v1/Systems/dpu0"},
+        {"plain URI of the root", read("/redfish/v1/"), "/redfish/v1/"},
+        {"the root", read("/"), "/redfish/v1/"},
+        {"a root property", read("/Vendor"), "/redfish/v1/"},
+        {"the vendor name",
+         [] {
+             char vendor[64] = {};
+             return Quarnlib_RedfishBmcVendorNameGet(vendor) == 0 && std::string(vendor) == "Contoso";
+         },
+         "/redfish/v1/"},
+        {"the OEM name",
+         [] {
+             char oem[64] = {};
+             return Quarnlib_RedfishBmcOemNameGet(oem) == 0 && oem[0] != '\0';
+         },
+         "/redfish/v1/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(passthru("/Systems"), "");  // the root is kept from here on
+        EXPECT_TRUE(c.read());
+        simulator->clearRequests();
+        EXPECT_TRUE(c.read());
+        EXPECT_EQ(countRequests(*simulator, c.asked), 1);
+    }
 }
 
 }  // namespace

@@ -8,36 +8,14 @@
 namespace redfish_engine_test {
 namespace {
 
-class Redirects : public EngineTest {
+class Redirects : public TwoOriginsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        EngineTest::SetUpTestSuite();
-        other = new testing_support::BmcSimulator();
-    }
-    static void TearDownTestSuite()
-    {
-        delete other;
-        other = nullptr;
-        EngineTest::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        other->reset();
-        other->clearRequests();
-    }
-
     static std::string redirect(const char *method, const char *path, int status, const std::string &location)
     {
         return std::string(R"({"method": ")") + method + R"(", "path": ")" + path + R"(", "status": )" +
                std::to_string(status) + R"(, "headers": {"Location": ")" + location + R"("}})";
     }
-
-    static testing_support::BmcSimulator *other;
 };
-
-testing_support::BmcSimulator *Redirects::other = nullptr;
 
 TEST_F(Redirects, AnotherOriginReceivesNothing)
 {

@@ -427,7 +427,7 @@ TEST_F(SimulatorTest, AcceptedActionStandsWhenItsMonitorCannotBeRead)
         {"SlowMonitor", located, R"("delay": 70)", "", "the request stands accepted"},
         {"ForeignMonitor",
          R"("status": 202, "body": {"Id": "JID_9"}, "headers": {"Location": "https://127.0.0.1:1/redfish/v1/TaskService/Tasks/1"})",
-         nullptr, "JID_9", "at https://127.0.0.1:1/redfish/v1/TaskService/Tasks/1 refused: not the BMC's origin"},
+         nullptr, "JID_9", "refused: https://127.0.0.1:1/redfish/v1/TaskService/Tasks/1 is not at the BMC's origin"},
     };
     for (const Case &c : cases) {
         bmc().clearFaults();

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +36,17 @@ std::string lower(std::string text)
     return text;
 }
 
+// A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
+bool hasScheme(const std::string &uri)
+{
+    const size_t colon = uri.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(uri[0]))) {
+        return false;
+    }
+    return std::all_of(uri.begin(), uri.begin() + static_cast<long>(colon),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
 }  // namespace
 
 std::optional<Origin> originOf(const std::string &url)
@@ -61,6 +73,20 @@ bool sameOrigin(const std::string &a, const std::string &b)
     const auto first = originOf(a);
     const auto second = originOf(b);
     return first && second && *first == *second;
+}
+
+std::string urlBelow(const std::string &baseUrl, const std::string &uri)
+{
+    if (hasScheme(uri)) {
+        return uri;
+    }
+    if (uri.rfind("//", 0) == 0) {
+        return baseUrl.substr(0, baseUrl.find(':') + 1) + uri;
+    }
+    if (!uri.empty() && uri.front() == '/') {
+        return baseUrl + uri;
+    }
+    return baseUrl + "/" + uri;
 }
 
 std::string resolveLocation(const std::string &requestUrl, const std::string &location)

@@ -23,4 +23,9 @@ bool sameOrigin(const std::string &a, const std::string &b);
 // Resolves a Location value (absolute or relative) against the URL it answered.
 std::string resolveLocation(const std::string &requestUrl, const std::string &location);
 
+// The URL a URI names below a base URL: an absolute URL (any scheme, any
+// case) as it is, a network-path reference ("//host/...") with the base's
+// scheme, any other reference as a path below the base.
+std::string urlBelow(const std::string &baseUrl, const std::string &uri);
+
 }  // namespace redfish

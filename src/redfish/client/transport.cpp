@@ -14,15 +14,17 @@
 namespace redfish {
 namespace {
 
-std::string absoluteUrl(const Service &service, const std::string &uri)
+// Every URL a request is about to go to passes here, whoever named it: the
+// caller, or an answer (a member, a link, a next page, a redirect, a
+// Location, a TaskMonitor). Only the BMC's own origin is asked; nothing at
+// all is sent anywhere else. what: what named the URL, for the log.
+bool atBmcOrigin(const Service &service, const std::string &url, const std::string &what)
 {
-    if (uri.rfind("https://", 0) == 0 || uri.rfind("http://", 0) == 0) {
-        return uri;
+    if (sameOrigin(service.baseUrl(), url)) {
+        return true;
     }
-    if (!uri.empty() && uri.front() == '/') {
-        return service.baseUrl() + uri;
-    }
-    return service.baseUrl() + "/" + uri;
+    QUARN_LOG("%s refused: %s is not at the BMC's origin", what.c_str(), url.c_str());
+    return false;
 }
 
 Deadline deadlineOf(std::chrono::seconds nominal)
@@ -48,9 +50,7 @@ HttpAnswer performFollowing(const Service &service, std::string method, std::str
             return answer;
         }
         const std::string next = resolveLocation(url, answer.location);
-        if (next.empty() || !sameOrigin(service.baseUrl(), next)) {
-            QUARN_LOG("Redirect of %s %s to %s refused: not the BMC's origin", method.c_str(), url.c_str(),
-                      answer.location.c_str());
+        if (!atBmcOrigin(service, next.empty() ? answer.location : next, "Redirect of " + method + " " + url)) {
             HttpAnswer refused;
             refused.result = ExchangeResult::RedirectRefused;
             refused.reason = "redirect to " + answer.location + " refused: another origin";
@@ -171,14 +171,31 @@ std::string taskMonitorOf(const Outcome &outcome)
 Outcome exchange(Service &service, const char *method, const std::string &uri, const std::string *jsonBody)
 {
     const Deadline deadline = deadlineOf(kExchangeTimeLimit);
+    const std::string url = urlBelow(service.baseUrl(), uri);
+    if (!atBmcOrigin(service, url, method)) {
+        ExchangeRecord refused;
+        refused.result = ExchangeResult::RedirectRefused;
+        refused.reason = url + " is not at the BMC's origin: nothing sent";
+        recordExchange(std::move(refused));
+        return Outcome{};
+    }
     const quarn::clock::Deadline exchangeEnd(kExchangeTimeLimit);
-    const std::string url = absoluteUrl(service, uri);
     HttpAnswer answer = performWaitingIfBusy(service, method, url, jsonBody, deadline, exchangeEnd);
     Outcome outcome = outcomeOf(service, answer);
     record(answer, outcome);
     forgetRootIfInDoubt(service, answer);
     outcome.authToken = answer.authToken;
-    outcome.location = answer.location;
+    // A Location elsewhere names nothing of the BMC's: callers never see it.
+    std::string located;
+    if (!answer.location.empty()) {
+        located = resolveLocation(url, answer.location);
+        if (atBmcOrigin(service, located.empty() ? answer.location : located,
+                        "Location of " + std::string(method) + " " + url)) {
+            outcome.location = answer.location;
+        } else {
+            located.clear();
+        }
+    }
     // A 202 points at a task monitor: its state is what the caller wants. A
     // 201 already carries the new resource (and, for sessions, data a later
     // GET would not repeat), so it is followed only when it came without one.
@@ -187,20 +204,16 @@ Outcome exchange(Service &service, const char *method, const std::string &uri, c
     if (!followAccepted && !followCreated) {
         return outcome;
     }
-    std::string next = answer.location.empty() ? "" : resolveLocation(url, answer.location);
+    std::string next = std::move(located);
     if (next.empty() && followAccepted) {
         const std::string monitor = taskMonitorOf(outcome);
-        if (!monitor.empty()) {
-            next = absoluteUrl(service, monitor);
+        if (!monitor.empty() && atBmcOrigin(service, urlBelow(service.baseUrl(), monitor),
+                                            "TaskMonitor of " + std::string(method) + " " + url)) {
+            next = urlBelow(service.baseUrl(), monitor);
         }
     }
     if (next.empty()) {
-        return outcome;
-    }
-    if (!sameOrigin(service.baseUrl(), next)) {
-        // Not even a credential-less GET goes elsewhere; the answer itself stands.
-        QUARN_LOG("Follow-up of %s %s at %s refused: not the BMC's origin; the request stands as answered",
-                  method, url.c_str(), next.c_str());
+        // Nothing to follow at the BMC's origin: the answer itself stands.
         return outcome;
     }
     HttpAnswer followed = performWaitingIfBusy(service, "GET", next, nullptr, deadline, exchangeEnd);
