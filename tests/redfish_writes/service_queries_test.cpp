@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "simulator_fixture.h"
 #include "zezodovo.h"
@@ -37,6 +38,8 @@ TEST_P(SessionToken, FromTheOemPartOfTheAnswer)
     const std::string body = c.answer.empty() ? R"("status": 204)" : R"("status": 201, "body": )" + c.answer;
     bmc().addFault(std::string(R"({"method": "POST", "path": ")") + kSessionsUri + "\", " + body + "}");
     testing_support::ScopedVendorSpec::set(spec().oemPath, c.oemPath);
+    bmc().setResource(std::string(kSessionsUri) + "/7", R"({"@odata.id": "/redfish/v1/SessionService/Sessions/7",
+        "Id": "7", "UserName": "operator"})");  // the session each answer names, as if it were made
     char sessionId[64] = {};
     char token[2048];
     std::memset(token, 'x', sizeof token);
@@ -50,6 +53,16 @@ TEST_P(SessionToken, FromTheOemPartOfTheAnswer)
     if (c.message != nullptr) {
         EXPECT_TRUE(log_.contains(c.message)) << log_.joined();
     }
+    // A session it cannot use is closed by its id; one without an id cannot be.
+    std::vector<std::string> deleted;
+    for (const auto &request : bmc().requests()) {
+        if (request.method == "DELETE") {
+            deleted.push_back(request.path);
+        }
+    }
+    const bool unusable = c.expected != 0 && !c.sessionId.empty();
+    EXPECT_EQ(deleted, unusable ? std::vector<std::string>{std::string(kSessionsUri) + "/" + c.sessionId}
+                                : std::vector<std::string>{});
 }
 
 std::string sessionAnswer(const std::string &oem)
