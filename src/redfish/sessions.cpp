@@ -8,8 +8,8 @@
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/payload.h"
-#include "redfish/client/redfish_keys.h"
 #include "redfish/member_text.h"
+#include "redfish/plain_uri.h"
 #include "redfish/service_init.h"
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
@@ -70,8 +70,7 @@ void closeSession(quarn::redfish_write::Target &target, const char *sessionsPath
                   const char *sessionId)
 {
     if (!location.empty() && target.service) {
-        const redfish::PayloadPtr session = redfish::makeJsonPayload(
-            quarn::JsonRef::adopt(json_pack("{s:s}", redfish::kOdataId, location.c_str())), target.service.get());
+        const quarn::PayloadPtr session = quarn::plain_uri::target(target.service.get(), location.c_str());
         if (session && redfish::deletePayload(session.get())) {
             return;
         }
