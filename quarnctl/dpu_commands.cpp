@@ -267,12 +267,14 @@ int runState(const Options &options, const std::vector<std::string> &args)
     OemLastState oemLast = OemLastState_Unknown;
     const QuarnStatus progress = Quarnlib_GetDpuBootProgress(id, &last, &oemLast);
     // A system without the optional SecureBoot resource still has a state to show.
-    const bool noSecureBoot = secureBootStatus != 0 && secureBootStatus != 4 && secureBootStatus != 5 && [&] {
+    const bool noSecureBoot = secureBootStatus != QUARN_STATUS_SUCCESS &&
+                              secureBootStatus != QUARN_STATUS_NOT_SUPPORTED &&
+                              secureBootStatus != QUARN_STATUS_INVALID_INPUT && [&] {
                                   const SystemState system = readSystemState(id);
                                   return system.read && !system.offersSecureBoot;
                               }();
-    for (const QuarnStatus each : {noSecureBoot ? 0 : secureBootStatus, progress}) {
-        if (each != 0 && each != 4) {
+    for (const QuarnStatus each : {noSecureBoot ? QUARN_STATUS_SUCCESS : secureBootStatus, progress}) {
+        if (each != QUARN_STATUS_SUCCESS && each != QUARN_STATUS_NOT_SUPPORTED) {
             return finishAbout(std::string("DPU ") + id, each);
         }
     }

@@ -451,11 +451,10 @@ Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
         // Only what crossed a link came from the BMC now. An answer taken
         // from the cached root itself, a step the cached root lacks, or a
         // link from it that is gone: the root is read again, once.
-        if (resolver.fetches() > 0 && !resolver.firstLinkGone()) {
-            return finished(resolver, std::move(outcome));
-        }
         if (resolver.firstLinkGone()) {
             forgetRoot(service.baseUrl());
+        } else if (resolver.fetches() > 0) {
+            return finished(resolver, std::move(outcome));
         }
     }
     quarn::JsonRef root;

@@ -207,9 +207,10 @@ Outcome exchange(Service &service, const char *method, const std::string &uri, c
     std::string next = std::move(located);
     if (next.empty() && followAccepted) {
         const std::string monitor = taskMonitorOf(outcome);
-        if (!monitor.empty() && atBmcOrigin(service, urlBelow(service.baseUrl(), monitor),
-                                            "TaskMonitor of " + std::string(method) + " " + url)) {
-            next = urlBelow(service.baseUrl(), monitor);
+        const std::string monitorUrl = monitor.empty() ? "" : urlBelow(service.baseUrl(), monitor);
+        if (!monitorUrl.empty() &&
+            atBmcOrigin(service, monitorUrl, "TaskMonitor of " + std::string(method) + " " + url)) {
+            next = monitorUrl;
         }
     }
     if (next.empty()) {
