@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/log.h"
 #include "core/test_seam.h"
 #include "redfish/client/client.h"
 #include "redfish/client/easy_handle.h"
 #include "redfish/client/origin.h"
+#include "redfish/client/read_ahead.h"
 #include "redfish/client/sending_watch.h"
 #include "redfish/client/service.h"
 #include "redfish/client/transport.h"
@@ -159,6 +161,11 @@ HttpAnswer performRequest(const Service &service, const std::string &method, con
 {
     if (const AnswerSourceForTesting source = answerSource.get(); source != nullptr) {
         return source(method, url, jsonBody);
+    }
+    if (method == "GET") {
+        if (std::optional<HttpAnswer> kept = takeReadAhead(url)) {
+            return std::move(*kept);
+        }
     }
     HttpAnswer answer;
     EasyHandle easy(service.certificateFingerprint());

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: Apache-2.0
+// Reads that do not depend on each other, made together before the code that
+// needs them asks. A walk over a collection names what it will read (the
+// members, or links below each member); the read-ahead GETs those together on
+// the calling thread, and an exchange(GET) of one of them inside the scope
+// takes the kept answer instead of asking the BMC again. The answer becomes an
+// outcome, a record and log lines where it is taken, so callers see what the
+// plain reads would have given them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "redfish/client/client.h"
+#include "redfish/client/http_request.h"
+
+namespace redfish {
+
+// Requests in flight at once to one BMC origin from one read-ahead.
+inline constexpr size_t kMaxReadsAtOnce = 4;
+
+// The calling thread's scope for kept answers; scopes nest, and an answer is
+// kept until the scope that fetched it ends.
+class ReadAhead {
+public:
+    explicit ReadAhead(Service &service);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // GETs each URI not already at hand: paths below the service's base URL,
+    // or URLs at its origin (others are left to the plain read, which refuses them).
+    void fetch(const std::vector<std::string> &uris);
+
+    // Resolves each path (the syntax of getPayloadForPathString) below each
+    // start as far as the answers at hand allow, fetching the links one level
+    // needs together, level after level, until each path is resolved or stops
+    // at a read that failed.
+    void follow(const std::vector<redfishPayload *> &starts, const std::vector<std::string> &paths);
+
+private:
+    Service &service_;
+};
+
+// The kept answer to a GET of url in the calling thread's scopes. A 2xx
+// answer is kept for the scope; any other is given once, so a retry asks the BMC.
+std::optional<HttpAnswer> takeReadAhead(const std::string &url);
+
+}  // namespace redfish
