@@ -24,7 +24,12 @@ void Quarnlib_RedfishGetPayloadCB(bool success, uint16_t httpStatus, redfishPayl
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
 
-redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path)
+namespace {
+
+// A synchronous GET through an asynchronous start and its wait; every way it
+// fails is logged as Quarnlib_RedfishGetPayload's.
+template <class Start>
+redfishPayload *waitForPayload(Start start)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
     RedfishAsyncCtx *context = quarn::redfish_wait::newContext();
@@ -32,7 +37,7 @@ redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char
         QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to allocate context");
         return nullptr;
     }
-    if (!redfish::getPayloadByPathAsync(service, path, nullptr, Quarnlib_RedfishGetPayloadCB, context)) {
+    if (!start(context)) {
         QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to invoke Async");
         quarn::redfish_wait::release(context);
         return nullptr;
@@ -56,6 +61,22 @@ redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char
     context->payload = nullptr;
     quarn::redfish_wait::release(context);
     return payload;
+}
+
+}  // namespace
+
+redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path)
+{
+    return waitForPayload([&](RedfishAsyncCtx *context) {
+        return redfish::getPayloadByPathAsync(service, path, nullptr, Quarnlib_RedfishGetPayloadCB, context);
+    });
+}
+
+quarn::PayloadPtr quarn::getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead)
+{
+    return PayloadPtr(waitForPayload([&](RedfishAsyncCtx *context) {
+        return redfish::getCollectionByPathAsync(service, path, ahead, Quarnlib_RedfishGetPayloadCB, context);
+    }));
 }
 
 namespace {

@@ -35,4 +35,8 @@ inline PayloadPtr getPayload(redfish::Service *service, const char *path)
     return PayloadPtr(Quarnlib_RedfishGetPayload(service, path));
 }
 
+// getPayload of a collection whose members the caller reads next: they come
+// with it, or together (redfish::getCollectionByPathAsync). Logged as getPayload.
+PayloadPtr getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead);
+
 }  // namespace quarn

@@ -13,6 +13,7 @@
 
 namespace redfish {
 class Service;
+class ReadAhead;
 }
 
 // A response or a piece of one. The library reads `json` directly.
@@ -76,6 +77,14 @@ void forgetServiceRoot(Service *service);
 // before the call returns. false (and no callback) when nothing could be started.
 bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOptions *options,
                            AsyncCallback cb, void *context);
+
+// getPayloadByPathAsync for a collection whose members the caller will read
+// next: they come in the same request where the BMC expands collections (and
+// its answer shows it did), else `ahead` reads them together. Either way a
+// member read (getPayloadByIndex) then costs no further round trip, and the
+// collection and its members read as they would one by one.
+bool getCollectionByPathAsync(Service *service, const char *path, ReadAhead &ahead, AsyncCallback cb,
+                              void *context);
 
 // Synchronous resolution of a relative path below a payload; nullptr on failure.
 redfishPayload *getPayloadForPathString(redfishPayload *payload, const char *relativePath);

@@ -7,6 +7,8 @@
 #include "redfish/client/exchange_record.h"
 #include "redfish/client/patch_refusal.h"
 #include "redfish/client/path.h"
+#include "redfish/client/read_ahead.h"
+#include "redfish/client/redfish_keys.h"
 #include "redfish/client/service.h"
 #include "redfish/client/transport.h"
 
@@ -98,6 +100,35 @@ bool getPayloadByPathAsync(Service *service, const char *path, const AsyncOption
     }
     service->retain();  // the creator may release it inside the callback
     deliver(resolveFromRoot(*service, *steps), cb, context);
+    service->release();
+    return true;
+}
+
+bool getCollectionByPathAsync(Service *service, const char *path, ReadAhead &ahead, AsyncCallback cb,
+                              void *context)
+{
+    if (service == nullptr || path == nullptr || path[0] != '/' || cb == nullptr) {
+        return false;
+    }
+    auto steps = parsePath(path);
+    if (!steps) {
+        return false;
+    }
+    service->retain();
+    Outcome outcome = resolveFromRoot(*service, *steps);
+    if (outcome.success && outcome.payload) {
+        std::vector<std::string> members;
+        size_t index = 0;
+        json_t *member = nullptr;
+        json_array_foreach(json_object_get(outcome.payload->json, kMembers), index, member)
+        {
+            if (const char *uri = linkUri(member)) {
+                members.emplace_back(uri);
+            }
+        }
+        ahead.fetch(members);
+    }
+    deliver(std::move(outcome), cb, context);
     service->release();
     return true;
 }
