@@ -4,6 +4,7 @@
 
     python3 bmcsim.py --tree TREE [--host 127.0.0.1] [--port 0] [--user U]
                       [--password-file F] [--token T] [--state-dir DIR]
+                      [--latency MS] [--workers N]
 
 TREE is a folder in the DMTF mockup layout or the name of a bundled tree under
 trees/ (contoso, dell, hpe, lenovo, fujitsu). Once it listens it prints one line
@@ -35,7 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from simcore import tls, vendors  # noqa: E402
-from simcore.state import BmcState  # noqa: E402
+from simcore.state import BmcState, ConfigError  # noqa: E402
 from simcore.transport import SimulatorServer  # noqa: E402
 from simcore.tree import TreeError, TreeStore, load_folder  # noqa: E402
 
@@ -53,6 +54,10 @@ def parse_args(argv):
     parser.add_argument("--password-file", help="file whose first line is that user's password")
     parser.add_argument("--token", help="token accepted as 'Authorization: Bearer <token>'")
     parser.add_argument("--state-dir", help="keep the certificate (cert.pem, key.pem) here instead of a temporary folder")
+    parser.add_argument("--latency", type=float, default=0, metavar="MS",
+                        help="milliseconds every Redfish answer waits before it is sent (default 0)")
+    parser.add_argument("--workers", type=int, default=None, metavar="N",
+                        help="Redfish requests served at once, the rest queued (default 0: no limit)")
     return parser.parse_args(argv)
 
 
@@ -81,7 +86,8 @@ def build_state(args) -> BmcState:
     password = read_password(args.password_file)
     if args.user and password is None:
         raise TreeError("--user needs --password-file")
-    return BmcState(store, vendors.detect(store), args.user, password, args.token)
+    settings = {"latency_ms": args.latency, "workers": args.workers}
+    return BmcState(store, vendors.detect(store), args.user, password, args.token, **settings)
 
 
 def main(argv=None, on_started=None) -> int:
@@ -90,7 +96,7 @@ def main(argv=None, on_started=None) -> int:
     args = parse_args(sys.argv[1:] if argv is None else argv)
     try:
         state = build_state(args)
-    except (TreeError, OSError) as exc:
+    except (TreeError, OSError, ConfigError) as exc:
         print(f"bmcsim: {exc}", file=sys.stderr)
         return 2
     stop = threading.Event()

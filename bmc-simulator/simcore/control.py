@@ -101,6 +101,7 @@ def reset(state, query, body, info):
 def configure(state, query, body, info):
     with state.lock:
         state.config.update(body if body is not None else {})
+        state.workers.wake()
         return Response(200, state.config.public())
 
 

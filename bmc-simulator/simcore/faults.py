@@ -3,6 +3,7 @@
 
 import copy
 import threading
+import time
 
 from .tree import normalize
 
@@ -85,14 +86,17 @@ class RequestLog:
         for name, value in headers:
             merged[name] = f"{merged[name]}, {value}" if name in merged else value
         entry = {"method": method, "path": path, "query": query, "headers": merged,
-                 "body": body.decode("utf-8", errors="replace"), "status": None, "peer": peer}
+                 "body": body.decode("utf-8", errors="replace"), "status": None, "peer": peer,
+                 "started": time.monotonic(), "answered": None}
         with self._lock:
             self._entries.append(entry)
         return entry
 
     def answered(self, entry: dict, status):
+        """The status about to be sent, and when."""
         with self._lock:
             entry["status"] = status
+            entry["answered"] = time.monotonic()
 
     def list(self) -> list:
         with self._lock:

@@ -26,6 +26,7 @@ ordinary resources: `state.store.get(path)` under `state.lock`.
 import threading
 
 from .faults import Faults, RequestLog
+from .pacing import Workers
 from .tree import ROOT, TreeStore
 
 TASK_STATES = ("Completed", "Exception", "Killed", "Cancelled", "Interrupted")
@@ -52,6 +53,12 @@ def _count(value):
 
 def _optional_count(value):
     return None if value is None else _count(value)
+
+
+def _milliseconds(value):
+    if not isinstance(value, (int, float)) or isinstance(value, bool) or not 0 <= value <= 3600_000:
+        raise ConfigError("must be milliseconds, a number from 0 to 3600000")
+    return value
 
 
 def _text(value):
@@ -93,13 +100,15 @@ CONFIG_RULES = {
     "session_token_length": _optional_count,
     "halt_reads": _count,
     "page_size": _optional_count,
+    "latency_ms": _milliseconds,
+    "workers": _optional_count,
 }
 
 
 class Config:
     """Run-time behaviour; `POST /_sim/config` changes it."""
 
-    def __init__(self, user=None, password=None, token=None):
+    def __init__(self, user=None, password=None, token=None, **settings):
         self.user, self.password, self.token = user, password, token
         self.auth = True
         self.patch_answer = 200
@@ -112,6 +121,9 @@ class Config:
         self.session_token_length = None
         self.halt_reads = 2
         self.page_size = None  # None or 0: whole collections
+        self.latency_ms = 0  # before every Redfish answer
+        self.workers = None  # None or 0: every request served at once
+        self.update(settings)
 
     def update(self, changes: dict):
         if not isinstance(changes, dict):
@@ -139,7 +151,7 @@ class Config:
 
 
 class BmcState:
-    def __init__(self, store: TreeStore, vendor, user=None, password=None, token=None):
+    def __init__(self, store: TreeStore, vendor, user=None, password=None, token=None, **settings):
         from .accounts import Accounts
         from .sessions import Sessions
         from .tasks import Tasks
@@ -148,7 +160,9 @@ class BmcState:
         self.store = store
         self.vendor = vendor
         self._initial_credentials = (user, password, token)
-        self.config = Config(user, password, token)
+        self._initial_settings = settings
+        self.config = Config(user, password, token, **settings)
+        self.workers = Workers(lambda: self.config.workers)
         self.faults = Faults()
         self.requests = RequestLog()
         self.accounts = Accounts(self)
@@ -162,7 +176,8 @@ class BmcState:
         """Back to the tree and settings as loaded."""
         with self.lock:
             self.store.restore()
-            self.config = Config(*self._initial_credentials)
+            self.config = Config(*self._initial_credentials, **self._initial_settings)
+            self.workers.wake()
             self.read_hooks.clear()
             self.bearer_tokens.clear()
             self.tasks.forget()

@@ -160,9 +160,20 @@ class Handler(BaseHTTPRequestHandler):
         path = normalize(url.path)
         # The client's address and port name its connection: reuse shows as one peer.
         peer = "%s:%s" % self.client_address[:2]
-        entry = state.requests.record(self.command, url.path, url.query, self.headers.items(), body, peer)
+        entry, taken = state.workers.enter(state.stopping, lambda: state.requests.record(
+            self.command, url.path, url.query, self.headers.items(), body, peer))
+        if not taken:
+            self.close_connection = True
+            return
+        try:
+            self._serve(state, entry, url, path, body, reused)
+        finally:
+            state.workers.leave()
+
+    def _serve(self, state, entry, url, path, body, reused):
         fault = state.faults.take(self.command, path, reused) or {}
-        if fault.get("delay") and state.stopping.wait(fault["delay"]):
+        wait = state.config.latency_ms / 1000 + (fault.get("delay") or 0)
+        if wait and state.stopping.wait(wait):
             self.close_connection = True
             return
         if fault.get("drop") or state.stopping.is_set():

@@ -41,9 +41,10 @@ class Answer:
 
 
 class Simulator:
-    def __init__(self, tree="contoso", user=None, password=None, token=None):
+    def __init__(self, tree="contoso", user=None, password=None, token=None, options=()):
+        """options: further command-line arguments, e.g. ("--latency", "50")."""
         self._password_file = None
-        command = [sys.executable, SIMULATOR, "--tree", tree]
+        command = [sys.executable, SIMULATOR, "--tree", tree, *options]
         if user:
             handle = tempfile.NamedTemporaryFile("w", delete=False, prefix="bmcsim-test-")
             handle.write(password + "\n")

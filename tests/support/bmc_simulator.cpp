@@ -127,6 +127,12 @@ BmcSimulator::BmcSimulator(SimulatorOptions options)
     if (!options.token.empty()) {
         args.insert(args.end(), {"--token", options.token});
     }
+    if (options.latencyMs > 0) {
+        args.insert(args.end(), {"--latency", std::to_string(options.latencyMs)});
+    }
+    if (options.workers > 0) {
+        args.insert(args.end(), {"--workers", std::to_string(options.workers)});
+    }
     std::vector<char *> argv;
     for (auto &arg : args) {
         argv.push_back(arg.data());
@@ -278,6 +284,9 @@ std::vector<RecordedRequest> BmcSimulator::requests()
         request.peer = text(json_object_get(entry, "peer"));
         json_t *status = json_object_get(entry, "status");
         request.status = json_is_integer(status) ? static_cast<long>(json_integer_value(status)) : 0;
+        request.started = json_number_value(json_object_get(entry, "started"));
+        json_t *answered = json_object_get(entry, "answered");
+        request.answered = json_is_number(answered) ? json_number_value(answered) : -1;
         const char *name;
         json_t *value;
         json_object_foreach(json_object_get(entry, "headers"), name, value)

@@ -14,6 +14,8 @@ namespace testing_support {
 struct SimulatorOptions {
     std::string tree = "contoso";  // a bundled tree name, or a mockup folder path
     std::string user, password, token;
+    double latencyMs = 0;  // before every Redfish answer (--latency)
+    int workers = 0;       // Redfish requests served at once, the rest queued (--workers); 0: no limit
 };
 
 // One request the simulator received, as its request log shows it.
@@ -25,6 +27,10 @@ struct RecordedRequest {
     std::string body;
     long status = 0;  // what the simulator answered; 0 when it answered nothing
     std::string peer;  // the client's address and port: one per connection
+    // When the request was read and when its answer was sent, in seconds of one
+    // monotonic clock; answered < 0 when nothing was sent.
+    double started = 0;
+    double answered = -1;
 
     // Header value by case-insensitive name; empty when absent.
     std::string header(const std::string &name) const;
