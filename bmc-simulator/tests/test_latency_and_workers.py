@@ -15,12 +15,15 @@ SYSTEMS = "/redfish/v1/Systems"
 LATENCY_MS = 300
 
 
-def quietly(sim):
-    """One GET that may never be answered; its status, or None."""
+def quietly(sim, path=SYSTEMS):
+    """One GET on a connection of its own, which may never be answered; its status, or None."""
+    connection = sim.connection(timeout=90)
     try:
-        return sim.request("GET", SYSTEMS, connection=sim.connection(timeout=90)).status
+        return sim.request("GET", path, connection=connection).status
     except OSError:
         return None
+    finally:
+        connection.close()
 
 
 def overlapping(entries) -> int:
@@ -45,7 +48,7 @@ class Latency(SimulatorTestCase):
 
         def one(index):
             barrier.wait()
-            statuses[index] = self.sim.request("GET", path, connection=self.sim.connection(timeout=30)).status
+            statuses[index] = quietly(self.sim, path)
         threads = [threading.Thread(target=one, args=(i,)) for i in range(count)]
         for thread in threads:
             thread.start()
