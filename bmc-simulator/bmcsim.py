@@ -36,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from simcore import tls, vendors  # noqa: E402
+from simcore.query_profiles import BY_VENDOR  # noqa: E402
 from simcore.state import BmcState, ConfigError  # noqa: E402
 from simcore.transport import SimulatorServer  # noqa: E402
 from simcore.tree import TreeError, TreeStore, load_folder  # noqa: E402
@@ -86,8 +87,12 @@ def build_state(args) -> BmcState:
     password = read_password(args.password_file)
     if args.user and password is None:
         raise TreeError("--user needs --password-file")
-    settings = {"latency_ms": args.latency, "workers": args.workers}
-    return BmcState(store, vendors.detect(store), args.user, password, args.token, **settings)
+    vendor = vendors.detect(store)
+    # A bundled tree answers queries as its vendor's BMC; any other tree serves none.
+    bundled = os.path.dirname(os.path.abspath(tree_folder(args.tree))) == os.path.abspath(TREES)
+    settings = {"latency_ms": args.latency, "workers": args.workers,
+                "query_profile": BY_VENDOR[vendor.name] if bundled else "none"}
+    return BmcState(store, vendor, args.user, password, args.token, **settings)
 
 
 def main(argv=None, on_started=None) -> int:

@@ -1,44 +1,39 @@
 # SPDX-License-Identifier: Apache-2.0
 """Server-side paging of collections: `page_size` members per answer, the rest
-reached through `Members@odata.nextLink` (`?$skip=<index of the next member>`)."""
+reached through `Members@odata.nextLink`, the request's query with `$skip` set to
+the index of the next member (and `$top` to what is left of it)."""
 
 import urllib.parse
 
-from . import messages
 from .tree import is_collection
 
-
-def skip_of(query: str):
-    """The `$skip` of the query: 0 when absent, None when it is not a count."""
-    values = urllib.parse.parse_qs(query, keep_blank_values=True).get("$skip")
-    if not values:
-        return 0
-    text = values[-1]
-    return int(text) if text.isdigit() else None
+# Characters the next link leaves as they are, so that "$skip=2&$expand=.($levels=1)" reads as sent.
+LINK_SAFE = "$().*~,/'@:"
 
 
-def bad_skip(query: str) -> messages.Response:
-    value = urllib.parse.parse_qs(query, keep_blank_values=True)["$skip"][-1]
-    return messages.error(400, "QueryParameterValueFormatError",
-                          f"The value '{value}' for the parameter $skip is of a different format than the parameter can accept.",
-                          "Correct the value for the query parameter in the request and resubmit the request if the operation failed.",
-                          [value, "$skip"])
+def _next_link(path: str, query: str, skip: int, top) -> str:
+    pairs = [(k, v) for k, v in urllib.parse.parse_qsl(query, keep_blank_values=True) if k not in ("$skip", "$top")]
+    pairs.append(("$skip", str(skip)))
+    if top is not None:
+        pairs.append(("$top", str(top)))
+    return path + "?" + urllib.parse.urlencode(pairs, safe=LINK_SAFE, quote_via=urllib.parse.quote)
 
 
-def page(body: dict, path: str, query: str, page_size):
-    """The collection body cut to the page the query asks for; the body itself
-    when it is no collection, or when paging is off and no `$skip` is given."""
+def page(body: dict, path: str, query: str, page_size, skip: int = 0, top=None):
+    """The collection body cut to the page the query asks for ($skip, $top, the
+    page size); the body itself when it is no collection or nothing is cut."""
     if not is_collection(body):
         return body
-    skip = skip_of(query)
     members = body["Members"]
+    end = len(members) if top is None else min(len(members), skip + top)
     size = page_size or len(members)
-    if skip == 0 and size >= len(members):
+    if skip == 0 and size >= len(members) and end == len(members):
         return body
     shown = dict(body)
-    shown["Members"] = members[skip:skip + size]
+    shown["Members"] = members[skip:min(end, skip + size)]
     shown["Members@odata.count"] = len(members)
     following = skip + size
-    if following < len(members):
-        shown["Members@odata.nextLink"] = f"{path}?$skip={following}"
+    if following < end:
+        shown["Members@odata.nextLink"] = _next_link(path, query, following,
+                                                     None if top is None else end - following)
     return shown

@@ -4,7 +4,9 @@
 import json
 from dataclasses import dataclass
 
-from . import actions, auth, messages, methods, odata, paging, privileges, writes
+from . import actions, auth, messages, methods, odata, privileges, query, writes
+from .fault_answers import fault_response
+from .query_profiles import PROFILES
 from .tree import ROOT, is_collection, parent_of
 
 ODATA = ROOT + "/odata"
@@ -20,6 +22,7 @@ class Request:
     query: str
     headers: object  # case-insensitive mapping (http.client.HTTPMessage)
     body: bytes
+    plan: object = None  # the query options a GET of a resource serves, once read
 
 
 def handle(state, request: Request) -> messages.Response:
@@ -29,7 +32,32 @@ def handle(state, request: Request) -> messages.Response:
             allowed = allowed_methods(state, request.path)
             if allowed:
                 response.headers["Allow"] = ", ".join(allowed)
+    if request.plan is None or response.status != 200:
         return response
+    # Expanded resources are read outside the lock: a fault's delay on one holds up no one else.
+    status, body = query.finish(request.plan, request.path, response.body,
+                                lambda path: read_expanded(state, request.headers, path))
+    if status != 200:
+        return messages.Response(status, body)
+    response.body = body
+    response.headers["ETag"] = writes.etag(body)
+    return response
+
+
+def read_expanded(state, headers, path: str):
+    """(status, body) of a resource an answer expands: what a GET of it would
+    answer, its injected faults included (a broken or dropped answer reads as a 500)."""
+    fault = state.faults.take("GET", path) or {}
+    if fault.get("delay") and state.stopping.wait(fault["delay"]):
+        return 503, None
+    if fault.get("drop") or fault.get("truncate") or fault.get("malformed"):
+        return 500, messages.error_body("InternalError", "The request failed due to an internal service error.",
+                                        "Resubmit the request.")
+    response = fault_response(state, fault, "GET", path)
+    if response is None:
+        with state.lock:
+            response = _route(state, Request("GET", path, "", headers, b""))
+    return response.status, response.body
 
 
 def allowed_methods(state, path: str):
@@ -120,12 +148,29 @@ def _get(state, request: Request) -> messages.Response:
     body = state.store.view(path)
     if body is None:
         return messages.not_found(path)
-    if paging.skip_of(request.query) is None:
-        return paging.bad_skip(request.query)
-    body = paging.page(body, path, request.query, state.config.page_size)
+    try:
+        request.plan = query.plan(state.config.query_profile, path, request.query)
+    except query.Refused as refused:
+        return refused.response
+    body = query.shape(state.store, path, body, request.plan, state.config.page_size)
+    if path == ROOT:
+        body = _with_features(state, body)
     headers = {"ETag": writes.etag(body)}
     headers.update(_described_by(body))
     return messages.Response(200, body, headers)
+
+
+def _with_features(state, root: dict) -> dict:
+    """The root as stored while the tree's own profile is in use, else with what the profile in use offers."""
+    profile = state.config.query_profile
+    if profile == state.default_query_profile:
+        return root
+    root = dict(root)
+    root.pop("ProtocolFeaturesSupported", None)
+    features = PROFILES[profile].features()
+    if features:
+        root["ProtocolFeaturesSupported"] = features
+    return root
 
 
 def _post(state, request: Request) -> messages.Response:

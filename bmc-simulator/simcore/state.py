@@ -27,6 +27,7 @@ import threading
 
 from .faults import Faults, RequestLog
 from .pacing import Workers
+from .query_profiles import PROFILES
 from .tree import ROOT, TreeStore
 
 TASK_STATES = ("Completed", "Exception", "Killed", "Cancelled", "Interrupted")
@@ -102,6 +103,7 @@ CONFIG_RULES = {
     "page_size": _optional_count,
     "latency_ms": _milliseconds,
     "workers": _optional_count,
+    "query_profile": _choice(tuple(PROFILES)),
 }
 
 
@@ -123,6 +125,7 @@ class Config:
         self.page_size = None  # None or 0: whole collections
         self.latency_ms = 0  # before every Redfish answer
         self.workers = None  # None or 0: every request served at once
+        self.query_profile = "none"  # how $expand, $select, $filter and only are served
         self.update(settings)
 
     def update(self, changes: dict):
@@ -163,6 +166,8 @@ class BmcState:
         self._initial_settings = settings
         self.config = Config(user, password, token, **settings)
         self.workers = Workers(lambda: self.config.workers)
+        # The root as stored describes this profile; another one in use rewrites what it offers.
+        self.default_query_profile = self.config.query_profile
         self.faults = Faults()
         self.requests = RequestLog()
         self.accounts = Accounts(self)

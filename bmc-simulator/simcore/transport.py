@@ -14,6 +14,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from . import control, messages, service
+from .fault_answers import fault_response
 from .tree import normalize
 
 HANDSHAKE_SECONDS = 10
@@ -69,29 +70,6 @@ def _encode(response: messages.Response):
     if isinstance(body, str):
         return body.encode("utf-8")
     return json.dumps(body, indent=2).encode("utf-8")
-
-
-def _fault_response(state, fault: dict, method: str, path: str):
-    """The answer a fault dictates instead of the service's; None when it dictates none."""
-    if not any(key in fault for key in ("status", "body", "malformed", "huge")):
-        return None
-    status = fault.get("status", 200)
-    if fault.get("malformed"):
-        broken = '{"@odata.id": "%s", "Name": "Malformed answer", "Members": [{"@odata.id": ' % path
-        return messages.Response(status, broken.encode())
-    if "huge" in fault:
-        with state.lock:
-            base = state.store.view(path) if method in ("GET", "HEAD") else None
-        base = base or {"@odata.id": path}
-        room = fault["huge"] - len(json.dumps(base, indent=2)) - 20
-        base["Padding"] = "x" * max(0, room)
-        return messages.Response(status, base)
-    if "body" in fault:
-        return messages.Response(status, fault["body"])
-    if status >= 400:
-        return messages.error(status, "GeneralError", "A general error has occurred.",
-                              "None.")
-    return messages.Response(status)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -179,7 +157,7 @@ class Handler(BaseHTTPRequestHandler):
         if fault.get("drop") or state.stopping.is_set():
             self.close_connection = True
             return
-        response = _fault_response(state, fault, self.command, path)
+        response = fault_response(state, fault, self.command, path)
         if response is None:
             try:
                 request = service.Request(self.command, path, url.query, self.headers, body)
