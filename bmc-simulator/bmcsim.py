@@ -14,12 +14,13 @@ See README.md for the control API under /_sim/.
 
 SCOPE = """\
 simulated: the Redfish protocol (HTTPS, keep-alive, OData service document and
-  $metadata, Allow/Link/ETag/OData-Version headers, paging), reads, PATCH/POST/
+  $metadata, Allow/Link/ETag/OData-Version headers, paging, $expand/$select/
+  $filter/$top/only per vendor query profile), latency and workers, reads, PATCH/POST/
   DELETE and actions with Base-registry messages, basic/bearer/session login,
   accounts and the predefined roles enforced on writes, tasks, resets played out,
   each bundled vendor's answer shapes, injected faults (control API /_sim/).
 not simulated: events and event subscriptions, server-sent events (SSE), SSDP,
-  certificate management, PasswordChangeRequired, $expand/$select/$filter/$top,
+  certificate management, PasswordChangeRequired, excerpt/$orderby/$count/$search,
   JSON-schema checks of bodies, any real effect of a reset or update.
 A pass shows a client speaks Redfish as DMTF's protocol validator and the vendors'
 answer shapes demand; it does not show a tree valid against DMTF's schemas."""
