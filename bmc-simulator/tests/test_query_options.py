@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: Apache-2.0
 """$expand, $select, $filter and only as each query profile serves them."""
 
+import json
 import os
 import sys
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simharness import SimulatorTestCase  # noqa: E402
+from simharness import Simulator, SimulatorTestCase, mockup  # noqa: E402
 
 ROOT = "/redfish/v1/"
 SYSTEMS = "/redfish/v1/Systems"
@@ -160,6 +161,23 @@ class QueryProfiles(SimulatorTestCase):
         self.assertEqual(self.get(SYSTEMS, "only").json["Members@odata.count"], 3)
         self.assertEqual(self.get(sessions, "only=foo").status, 400)
         self.assertEqual(self.get(sessions, "only&$select=Id").status, 400)
+
+
+class MockupRoot(unittest.TestCase):
+
+    def test_a_mockup_serves_no_query_while_its_root_claims_what_the_mockup_says(self):
+        folder = mockup("public-smartnic")
+        sim = Simulator(folder)
+        self.addCleanup(sim.stop)
+        self.assertEqual(sim.control("GET", "config")["query_profile"], "none")
+        with open(os.path.join(folder, "index.json"), encoding="utf-8") as handle:
+            claimed = json.load(handle)["ProtocolFeaturesSupported"]
+        self.assertEqual(sim.request("GET", ROOT).json["ProtocolFeaturesSupported"], claimed)
+        members = sim.request("GET", SYSTEMS + "?$expand=.").json["Members"]
+        self.assertFalse(any(is_expanded(m) for m in members))
+        sim.configure(query_profile="contoso")
+        self.assertEqual(sim.request("GET", ROOT).json["ProtocolFeaturesSupported"]["SelectQuery"], True)
+        self.assertTrue(all(is_expanded(m) for m in sim.request("GET", SYSTEMS + "?$expand=.").json["Members"]))
 
 
 if __name__ == "__main__":
