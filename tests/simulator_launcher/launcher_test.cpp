@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "support/bmc_simulator.h"
 
 using testing_support::BmcSimulator;
+using testing_support::RecordedRequest;
 using testing_support::SimulatorOptions;
 
 namespace {
@@ -72,4 +74,48 @@ TEST(SimulatorLauncher, ServesSharedMockupInPlace)
     options.tree = mockup;
     BmcSimulator simulator(options);
     EXPECT_NE(simulator.resource("/redfish/v1/Systems/Card1-SoC").find("\"DPU\""), std::string::npos);
+}
+
+TEST(SimulatorLauncher, SequentialDepthCountsRequestsMadeOneAfterAnother)
+{
+    auto at = [](double started, double answered) {
+        RecordedRequest request;
+        request.started = started;
+        request.answered = answered;
+        return request;
+    };
+    struct Case {
+        const char *name;
+        std::vector<RecordedRequest> requests;
+        size_t depth;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"together", {at(0, 5), at(1, 6), at(2, 7)}, 1},
+        {"one after another", {at(10, 11), at(0, 1), at(2, 3)}, 3},
+        {"two reads beside a chain of two", {at(0, 1), at(0.5, 4), at(2, 3)}, 2},
+        {"an unanswered request ends a chain", {at(0, -1), at(1, 2), at(3, -1)}, 2},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(testing_support::sequentialDepth(c.requests), c.depth) << c.name;
+    }
+}
+
+TEST(SimulatorLauncher, LatencyAndWorkersFromOptionsShowInTheLog)
+{
+    SimulatorOptions options;
+    options.latencyMs = 20;
+    options.workers = 1;
+    BmcSimulator simulator(options);
+    std::string config = simulator.control("GET", "/_sim/config");
+    EXPECT_NE(config.find("\"latency_ms\": 20"), std::string::npos) << config;
+    EXPECT_NE(config.find("\"workers\": 1"), std::string::npos) << config;
+    simulator.control("GET", "/redfish/v1/");
+    simulator.control("GET", "/redfish/v1/Systems");
+    auto recorded = simulator.requests();
+    ASSERT_EQ(recorded.size(), 2u);
+    for (const auto &request : recorded) {
+        EXPECT_GE(request.answered - request.started, 0.02);
+    }
+    EXPECT_EQ(testing_support::sequentialDepth(recorded), 2u);
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -101,6 +102,26 @@ std::string RecordedRequest::header(const std::string &name) const
         }
     }
     return "";
+}
+
+size_t sequentialDepth(const std::vector<RecordedRequest> &requests)
+{
+    std::vector<const RecordedRequest *> byStart;
+    for (const auto &request : requests) {
+        byStart.push_back(&request);
+    }
+    std::sort(byStart.begin(), byStart.end(), [](auto *a, auto *b) { return a->started < b->started; });
+    std::vector<size_t> chainEndingAt(byStart.size(), 1);
+    size_t deepest = 0;
+    for (size_t i = 0; i < byStart.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (byStart[j]->answered >= 0 && byStart[j]->answered <= byStart[i]->started) {
+                chainEndingAt[i] = std::max(chainEndingAt[i], chainEndingAt[j] + 1);
+            }
+        }
+        deepest = std::max(deepest, chainEndingAt[i]);
+    }
+    return deepest;
 }
 
 BmcSimulator::BmcSimulator(SimulatorOptions options)

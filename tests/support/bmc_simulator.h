@@ -36,6 +36,11 @@ struct RecordedRequest {
     std::string header(const std::string &name) const;
 };
 
+// The longest chain of recorded requests in which each was read after the one
+// before it was answered: the round trips they cost one after another. Requests
+// sent together count once, also when the simulator's workers queue them.
+size_t sequentialDepth(const std::vector<RecordedRequest> &requests);
+
 class BmcSimulator {
 public:
     // Starts python3 bmcsim.py and waits (up to 20 s) for it to listen; throws on failure.
