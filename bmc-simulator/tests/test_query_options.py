@@ -130,6 +130,13 @@ class QueryProfiles(SimulatorTestCase):
             with self.subTest(malformed):
                 self.assertEqual(self.filtered(malformed), 400)
 
+    def test_filtered_members_come_expanded_where_the_bmc_expands_them(self):
+        for profile, expanded in (("contoso", False), ("hpe", True)):
+            with self.subTest(profile):
+                self.sim.configure(query_profile=profile)
+                members = self.get(SYSTEMS, "$filter=Id eq 'dpu1'").json["Members"]
+                self.assertEqual([is_expanded(m) for m in members], [expanded])
+
     def test_select_keeps_odata_annotations_and_applies_to_expanded_members(self):
         body = self.get(SYSTEMS, "$expand=.&$select=Id").json
         self.assertEqual(body["Members@odata.count"], 3)
