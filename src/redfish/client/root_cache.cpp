@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "redfish/client/service.h"
@@ -15,6 +16,7 @@ namespace {
 struct Entry {
     std::string credentials;  // a digest: the cache must not keep passwords
     quarn::JsonRef root;
+    std::set<QueryForm> refused;  // forms the BMC refused since the root was read
 };
 
 std::mutex cacheMutex;
@@ -43,6 +45,16 @@ std::string credentialsDigest(const Service &service)
     return std::string(reinterpret_cast<const char *>(digest), length);
 }
 
+// The service's entry; nullptr when none was read with its credentials. The caller holds cacheMutex.
+Entry *entryOf(const Service &service, const std::string &digest)
+{
+    auto found = cache.find(service.baseUrl());
+    if (digest.empty() || found == cache.end() || found->second.credentials != digest) {
+        return nullptr;
+    }
+    return &found->second;
+}
+
 }  // namespace
 
 quarn::JsonRef cachedRoot(const Service &service)
@@ -52,12 +64,39 @@ quarn::JsonRef cachedRoot(const Service &service)
     }
     const std::string digest = credentialsDigest(service);
     std::lock_guard lock(cacheMutex);
-    auto found = cache.find(service.baseUrl());
-    if (digest.empty() || found == cache.end() || found->second.credentials != digest) {
+    Entry *entry = entryOf(service, digest);
+    // A copy: Jansson's reference counts may not be touched from two threads.
+    return entry != nullptr ? quarn::JsonRef::adopt(json_deep_copy(entry->root.get())) : quarn::JsonRef{};
+}
+
+QueryFeatures cachedQueryFeatures(const Service &service)
+{
+    if (!holdsServiceRoot(service)) {
         return {};
     }
-    // A copy: Jansson's reference counts may not be touched from two threads.
-    return quarn::JsonRef::adopt(json_deep_copy(found->second.root.get()));
+    const std::string digest = credentialsDigest(service);
+    std::lock_guard lock(cacheMutex);
+    Entry *entry = entryOf(service, digest);
+    if (entry == nullptr) {
+        return {};
+    }
+    QueryFeatures features = queryFeaturesOf(entry->root.get());
+    for (QueryForm form : entry->refused) {
+        features.withdraw(form);
+    }
+    return features;
+}
+
+void markQueryRefused(const Service &service, QueryForm form)
+{
+    if (!holdsServiceRoot(service)) {
+        return;
+    }
+    const std::string digest = credentialsDigest(service);
+    std::lock_guard lock(cacheMutex);
+    if (Entry *entry = entryOf(service, digest)) {
+        entry->refused.insert(form);
+    }
 }
 
 void storeRoot(const Service &service, quarn::JsonRef root)
@@ -71,7 +110,7 @@ void storeRoot(const Service &service, quarn::JsonRef root)
         return;
     }
     std::lock_guard lock(cacheMutex);
-    cache[service.baseUrl()] = Entry{std::move(digest), std::move(root)};
+    cache[service.baseUrl()] = Entry{std::move(digest), std::move(root), {}};
 }
 
 void forgetRoot(const std::string &baseUrl)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/json_ref.h"
+#include "redfish/client/query_features.h"
 
 namespace redfish {
 
@@ -18,6 +19,12 @@ class Service;
 // A copy of the cached root for the service, or none.
 quarn::JsonRef cachedRoot(const Service &service);
 void storeRoot(const Service &service, quarn::JsonRef root);
+// What the cached root offers of the query options, less the forms the BMC
+// has refused since; nothing without a cached root.
+QueryFeatures cachedQueryFeatures(const Service &service);
+// A refusal is kept with the root and forgotten with it: a BMC that restarts
+// or changes its root may serve the form then.
+void markQueryRefused(const Service &service, QueryForm form);
 // Forgets the root of the BMC at baseUrl, whoever read it.
 void forgetRoot(const std::string &baseUrl);
 

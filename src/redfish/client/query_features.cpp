@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "redfish/client/query_features.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace redfish {
+namespace {
+
+bool offered(json_t *features, const char *name) { return json_is_true(json_object_get(features, name)); }
+
+std::string percentEncoded(const std::string &text)
+{
+    std::string encoded;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            encoded += escape;
+        }
+    }
+    return encoded;
+}
+
+}  // namespace
+
+bool QueryFeatures::offers(QueryForm form) const
+{
+    switch (form) {
+    case QueryForm::ExpandNoLinks:
+        return expandNoLinks;
+    case QueryForm::ExpandAll:
+        return expandAll;
+    case QueryForm::Filter:
+        return filter;
+    }
+    return false;
+}
+
+void QueryFeatures::withdraw(QueryForm form)
+{
+    switch (form) {
+    case QueryForm::ExpandNoLinks:
+        expandNoLinks = false;
+        break;
+    case QueryForm::ExpandAll:
+        expandAll = false;
+        break;
+    case QueryForm::Filter:
+        filter = false;
+        break;
+    }
+}
+
+QueryFeatures queryFeaturesOf(json_t *root)
+{
+    json_t *supported = json_object_get(root, "ProtocolFeaturesSupported");
+    json_t *expand = json_object_get(supported, "ExpandQuery");
+    QueryFeatures features;
+    features.expandNoLinks = offered(expand, "NoLinks");
+    features.expandAll = offered(expand, "ExpandAll");
+    features.levels = offered(expand, "Levels");
+    features.filter = offered(supported, "FilterQuery");
+    return features;
+}
+
+std::optional<MemberExpansion> memberExpansion(const QueryFeatures &features)
+{
+    const char *levels = features.levels ? "($levels=1)" : "";
+    if (features.expandNoLinks) {
+        return MemberExpansion{QueryForm::ExpandNoLinks, std::string("$expand=.") + levels};
+    }
+    if (features.expandAll) {
+        return MemberExpansion{QueryForm::ExpandAll, std::string("$expand=*") + levels};
+    }
+    return std::nullopt;
+}
+
+std::string idFilterQuery(const std::string &id)
+{
+    std::string literal;
+    for (char c : id) {
+        literal += c;
+        if (c == '\'') {
+            literal += '\'';
+        }
+    }
+    return "$filter=" + percentEncoded("Id eq '" + literal + "'");
+}
+
+bool refusesQuery(uint16_t status) { return status == 400 || status == 404 || status == 405 || status == 501; }
+
+std::string withQuery(const std::string &uri, const std::string &query)
+{
+    return uri + (uri.find('?') == std::string::npos ? '?' : '&') + query;
+}
+
+}  // namespace redfish
