@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,16 @@ public:
     // at a read that failed.
     void follow(const std::vector<redfishPayload *> &starts, const std::vector<std::string> &paths);
 
+    // Keeps an answer that came with another (a member inside an expanded
+    // collection) as the answer to a GET of uri, kept as a fetched one is.
+    void keep(const std::string &uri, HttpAnswer answer);
+
 private:
+    friend std::optional<HttpAnswer> takeReadAhead(const std::string &url);
+
     Service &service_;
+    ReadAhead *outer_;                         // the scope this one nests in
+    std::map<std::string, HttpAnswer> kept_;  // by URL
 };
 
 // The kept answer to a GET of url in the calling thread's scopes. A 2xx
