@@ -7,8 +7,11 @@
 
 #include "redfish/client/collection_pages.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/client/member_by_id.h"
+#include "redfish/client/read_ahead.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/client/root_cache.h"
+#include "redfish/client/query_features.h"
 #include "redfish/client/service.h"
 
 namespace redfish {
@@ -102,7 +105,11 @@ std::string inside(std::string where, const std::string &step)
 class Resolver {
 public:
     // where: the resource the first step starts in, for reasons.
-    Resolver(Service *service, std::string where) : service_(service), where_(std::move(where)) {}
+    // finalRead: how the link the last step names is read, when not plainly.
+    Resolver(Service *service, std::string where, LinkRead finalRead = {})
+        : service_(service), where_(std::move(where)), finalRead_(std::move(finalRead))
+    {
+    }
 
     Outcome run(quarn::JsonRef start, const std::vector<PathStep> &steps)
     {
@@ -111,7 +118,8 @@ public:
         std::string lastName;
         for (const PathStep &step : steps) {
             if (!step.name.empty()) {
-                if (!lookUpName(current, step.name)) {
+                const bool endsPath = &step == &steps.back() && step.selector == PathStep::Selector::None;
+                if (!lookUpName(current, step.name, endsPath)) {
                     return std::move(failure_);
                 }
                 endedOnName = true;
@@ -154,12 +162,12 @@ public:
     const std::string &reason() const { return reason_; }
 
     // Reads one resource (a collection with all its pages).
-    bool fetch(const std::string &uri, quarn::JsonRef &out)
+    bool fetch(const std::string &uri, quarn::JsonRef &out, bool endsPath = false)
     {
         if (service_ == nullptr) {
             return fail(uri + " is a link, and there is no service to read it with");
         }
-        Outcome outcome = exchange(*service_, "GET", uri, nullptr);
+        Outcome outcome = endsPath && finalRead_ ? finalRead_(uri) : exchange(*service_, "GET", uri, nullptr);
         const bool first = fetches_++ == 0;
         if (!outcome.success || !outcome.payload || outcome.payload->json == nullptr) {
             firstLinkGone_ = first && outcome.status == 404;
@@ -199,14 +207,14 @@ private:
     }
 
     // Replaces a link by the resource it names.
-    bool expand(quarn::JsonRef &value)
+    bool expand(quarn::JsonRef &value, bool endsPath = false)
     {
         const char *uri = linkUri(value.get());
         if (uri == nullptr) {
             return true;
         }
         quarn::JsonRef fetched;
-        if (!fetch(uri, fetched)) {
+        if (!fetch(uri, fetched, endsPath)) {
             return false;
         }
         value = std::move(fetched);
@@ -214,7 +222,7 @@ private:
     }
 
     // Steps into a member of the current object, fetching it when it is a link.
-    bool enter(quarn::JsonRef &current, const std::string &name)
+    bool enter(quarn::JsonRef &current, const std::string &name, bool endsPath)
     {
         if (!json_is_object(current.get())) {
             return fail("no property " + quoted(name) + " in " + where_ + ": " + kindOf(current.get()) +
@@ -226,22 +234,22 @@ private:
         }
         current = quarn::JsonRef::borrow(member);
         where_ = inside(where_, name);
-        return expand(current);
+        return expand(current, endsPath);
     }
 
-    bool lookUpName(quarn::JsonRef &current, const std::string &name)
+    bool lookUpName(quarn::JsonRef &current, const std::string &name, bool endsPath)
     {
         const bool nested = name.find('.') != std::string::npos && json_is_object(current.get()) &&
                             json_object_get(current.get(), name.c_str()) == nullptr;
         if (!nested) {
-            return enter(current, name);
+            return enter(current, name, endsPath);
         }
         // "Status.Health": a nested path written with dots.
         size_t start = 0;
         while (start <= name.size()) {
             const size_t dot = name.find('.', start);
             const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            if (!enter(current, part)) {
+            if (!enter(current, part, endsPath && dot == std::string::npos)) {
                 return false;
             }
             if (dot == std::string::npos) {
@@ -343,7 +351,9 @@ private:
                 break;
             }
         }
+        std::vector<bool> tried(count, false);
         auto tryEntry = [&](size_t i, bool &error) {
+            tried[i] = true;
             quarn::JsonRef candidate = quarn::JsonRef::borrow(json_array_get(list, i));
             where_ = entryPlace(listPlace, keep.get(), i);
             if (!expand(candidate)) {
@@ -363,9 +373,38 @@ private:
         if (error) {
             return false;
         }
+        auto notFound = [&] {
+            where_ = listPlace;
+            return fail("no " + wanted + " among " + countOf(keep.get(), list));
+        };
+        std::optional<ReadAhead> ahead;
+        if (service_ != nullptr) {
+            ahead.emplace(*service_);
+        }
+        const char *collection = json_string_value(json_object_get(keep.get(), kOdataId));
+        if (ahead && collection != nullptr && likely == count && count > 0 && property == "Id") {
+            const MemberByIdHint hint = askForMemberById(*service_, collection, value, *ahead);
+            if (hint.found == MemberByIdHint::Found::None) {
+                return notFound();
+            }
+            if (hint.found == MemberByIdHint::Found::First) {
+                const size_t named = indexOfLink(list, hint.uri);
+                if (named < count && tryEntry(named, error)) {
+                    return true;
+                }
+                if (error) {
+                    return false;
+                }
+                markQueryRefused(*service_, QueryForm::Filter);  // it named a member without the id
+            }
+        }
+        size_t readAheadUpTo = 0;
         for (size_t i = 0; i < count; ++i) {
-            if (i == likely) {
+            if (tried[i]) {
                 continue;
+            }
+            if (ahead && i >= readAheadUpTo) {
+                readAheadUpTo = readAhead(*ahead, list, i, tried);
             }
             if (tryEntry(i, error)) {
                 return true;
@@ -374,12 +413,39 @@ private:
                 return false;
             }
         }
-        where_ = listPlace;
-        return fail("no " + wanted + " among " + countOf(keep.get(), list));
+        return notFound();
+    }
+
+    static size_t indexOfLink(json_t *list, const std::string &uri)
+    {
+        const size_t count = json_array_size(list);
+        for (size_t i = 0; i < count; ++i) {
+            const char *link = json_string_value(json_object_get(json_array_get(list, i), kOdataId));
+            if (link != nullptr && uri == link) {
+                return i;
+            }
+        }
+        return count;
+    }
+
+    // Fetches the links of the next untried entries from `from` on together,
+    // as many as are read at once; returns where the next wave starts.
+    static size_t readAhead(ReadAhead &ahead, json_t *list, size_t from, const std::vector<bool> &tried)
+    {
+        std::vector<std::string> wave;
+        size_t i = from;
+        for (; i < json_array_size(list) && wave.size() < kMaxReadsAtOnce; ++i) {
+            if (const char *uri = linkUri(json_array_get(list, i)); uri != nullptr && !tried[i]) {
+                wave.emplace_back(uri);
+            }
+        }
+        ahead.fetch(wave);
+        return i;
     }
 
     Service *service_;
     std::string where_;
+    LinkRead finalRead_;
     Outcome failure_;
     std::string reason_;
     uint16_t lastStatus_ = 200;
@@ -443,10 +509,10 @@ std::optional<std::vector<PathStep>> parsePath(const std::string &path)
     return steps;
 }
 
-Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
+Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps, const LinkRead &finalRead)
 {
     if (quarn::JsonRef cached = cachedRoot(service)) {
-        Resolver resolver(&service, service.rootUri());
+        Resolver resolver(&service, service.rootUri(), finalRead);
         Outcome outcome = resolver.run(std::move(cached), steps);
         // Only what crossed a link came from the BMC now. An answer taken
         // from the cached root itself, a step the cached root lacks, or a
@@ -463,7 +529,7 @@ Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps)
         return finished(reader, reader.takeFailure());
     }
     storeRoot(service, root);
-    Resolver resolver(&service, service.rootUri());
+    Resolver resolver(&service, service.rootUri(), finalRead);
     return finished(resolver, resolver.run(std::move(root), steps));
 }
 

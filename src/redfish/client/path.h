@@ -3,6 +3,7 @@
 // resolved by following links.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ std::optional<std::vector<PathStep>> parsePath(const std::string &path);
 // root_cache.h). A step that does not resolve although every request was
 // answered fails with the last answered status, and the calling thread's
 // exchange record names the step and why (ExchangeResult::NotResolved).
-Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps);
+// finalRead, when given, reads the link the last step names instead of a
+// plain GET (a collection whose members come with it).
+using LinkRead = std::function<Outcome(const std::string &uri)>;
+Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps, const LinkRead &finalRead = {});
 
 // Resolves steps below a value; links are fetched through the service (which may be null).
 Outcome resolveBelow(Service *service, json_t *start, const std::vector<PathStep> &steps);

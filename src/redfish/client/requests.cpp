@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reads and writes. Every request runs on the calling thread; the asynchronous
 // forms call their callback before they return.
+#include <functional>
 #include <string>
 
 #include "redfish/client/client.h"
+#include "redfish/client/expanded_collection.h"
 #include "redfish/client/exchange_record.h"
 #include "redfish/client/patch_refusal.h"
 #include "redfish/client/path.h"
@@ -115,14 +117,15 @@ bool getCollectionByPathAsync(Service *service, const char *path, ReadAhead &ahe
         return false;
     }
     service->retain();
-    Outcome outcome = resolveFromRoot(*service, *steps);
+    CollectionRead read(*service, ahead);
+    Outcome outcome = resolveFromRoot(*service, *steps, std::ref(read));
     if (outcome.success && outcome.payload) {
         std::vector<std::string> members;
         size_t index = 0;
         json_t *member = nullptr;
         json_array_foreach(json_object_get(outcome.payload->json, kMembers), index, member)
         {
-            if (const char *uri = linkUri(member)) {
+            if (const char *uri = linkUri(member); uri != nullptr && read.kept().count(uri) == 0) {
                 members.emplace_back(uri);
             }
         }

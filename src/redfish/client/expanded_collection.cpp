@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "redfish/client/expanded_collection.h"
+
+#include <cstdlib>
+
+#include "redfish/client/collection_pages.h"
+#include "redfish/client/payload.h"
+#include "redfish/client/query_features.h"
+#include "redfish/client/redfish_keys.h"
+#include "redfish/client/root_cache.h"
+
+namespace redfish {
+namespace {
+
+// More than a link; a member the BMC could not read shows as its error beside its link.
+bool expanded(json_t *member) { return json_is_object(member) && linkUri(member) == nullptr; }
+
+bool everyMemberExpanded(json_t *members)
+{
+    size_t index = 0;
+    json_t *member = nullptr;
+    json_array_foreach(members, index, member)
+    {
+        if (!expanded(member)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a GET of the member answers, when the expanded answer holds it whole.
+std::optional<HttpAnswer> answerOf(json_t *member)
+{
+    if (json_object_get(member, "error") != nullptr) {
+        return std::nullopt;
+    }
+    char *body = json_dumps(member, JSON_COMPACT);
+    if (body == nullptr) {
+        return std::nullopt;
+    }
+    HttpAnswer answer;
+    answer.result = ExchangeResult::Answered;
+    answer.status = 200;
+    answer.contentType = "application/json";
+    answer.body = body;
+    std::free(body);
+    return answer;
+}
+
+}  // namespace
+
+std::set<std::string> keepExpandedMembers(json_t *members, ReadAhead &ahead)
+{
+    std::set<std::string> kept;
+    size_t index = 0;
+    json_t *member = nullptr;
+    json_array_foreach(members, index, member)
+    {
+        const char *uri = json_string_value(json_object_get(member, kOdataId));
+        if (uri == nullptr) {
+            continue;
+        }
+        const std::string link = uri;
+        if (expanded(member)) {
+            if (std::optional<HttpAnswer> answer = answerOf(member)) {
+                ahead.keep(link, std::move(*answer));
+                kept.insert(link);
+            }
+        }
+        json_array_set_new(members, index, json_pack("{s:s}", kOdataId, link.c_str()));
+    }
+    return kept;
+}
+
+ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri, ReadAhead &ahead)
+{
+    const std::optional<MemberExpansion> expansion = memberExpansion(cachedQueryFeatures(service));
+    if (!expansion) {
+        return {};
+    }
+    Outcome first = exchange(service, "GET", withQuery(uri, expansion->query), nullptr);
+    json_t *members = first.payload ? json_object_get(first.payload->json, kMembers) : nullptr;
+    if (!first.success || !json_is_array(members)) {
+        if (first.status == 404) {
+            return {std::nullopt, expansion->form};
+        }
+        if (refusesQuery(first.status)) {
+            markQueryRefused(service, expansion->form);
+        }
+        return {};
+    }
+    if (!everyMemberExpanded(members)) {
+        markQueryRefused(service, expansion->form);
+        return {};
+    }
+    // Copies: the members are turned into links below.
+    quarn::JsonRef whole = quarn::JsonRef::adopt(json_deep_copy(first.payload->json));
+    if (whole && isPaged(whole.get())) {
+        Outcome failedPage;
+        whole = withAllPages(service, whole.get(), failedPage);
+    }
+    if (!whole) {
+        return {};
+    }
+    ExpandedCollection read;
+    read.kept = keepExpandedMembers(json_object_get(whole.get(), kMembers), ahead);
+    read.outcome.payload = makeJsonPayload(std::move(whole), &service);
+    read.outcome.success = static_cast<bool>(read.outcome.payload);
+    read.outcome.status = read.outcome.success ? first.status : kStatusTransportFailure;
+    if (!read.outcome.success) {
+        return {};
+    }
+    return {std::move(read), std::nullopt};
+}
+
+Outcome CollectionRead::operator()(const std::string &uri)
+{
+    ExpansionAttempt attempt = readExpandedCollection(service_, uri, ahead_);
+    if (attempt.expanded) {
+        kept_ = std::move(attempt.expanded->kept);
+        return std::move(attempt.expanded->outcome);
+    }
+    Outcome plain = exchange(service_, "GET", uri, nullptr);
+    if (attempt.refusedIfFound && plain.success) {
+        markQueryRefused(service_, *attempt.refusedIfFound);
+    }
+    return plain;
+}
+
+}  // namespace redfish
