@@ -2,6 +2,7 @@
 // The id of a BMC account, found by its user name.
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/client/read_ahead.h"
 #include "redfish/collection_search.h"
 #include "redfish/member_text.h"
 #include "redfish/service_init.h"
@@ -14,7 +15,8 @@ QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountI
         QUARN_LOG("lib_RedfishInit failed");
         return quarn::status::kFailed;
     }
-    quarn::PayloadPtr accounts = quarn::getPayload(service.get(), "/AccountService/Accounts");
+    redfish::ReadAhead ahead(*service);
+    quarn::PayloadPtr accounts = quarn::getCollection(service.get(), "/AccountService/Accounts", ahead);
     if (!accounts) {
         QUARN_LOG("GET /AccountService/Accounts failed");
         return quarn::status::kGetSendFailed;

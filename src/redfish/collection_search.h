@@ -9,8 +9,9 @@
 namespace quarn::redfish_collection {
 
 // The first member, in index order, whose text member `memberName` equals
-// `wanted` exactly. Members are fetched one by one and the search stops at the
-// first match; a member without that text never matches. nullptr: no match.
+// `wanted` exactly, read in index order until the first match (from the
+// answers a read-ahead holds, for a collection read by quarn::getCollection);
+// a member without that text never matches. nullptr: no match.
 PayloadPtr findMember(redfishPayload *collection, const char *memberName, std::string_view wanted);
 
 }  // namespace quarn::redfish_collection

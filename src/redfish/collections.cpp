@@ -2,6 +2,7 @@
 // Deleting the member of a collection that has a given id (sessions, accounts).
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/client/read_ahead.h"
 #include "redfish/collection_search.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/service_init.h"
@@ -18,7 +19,8 @@ QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, 
     }
     const char *path = collectionPath != nullptr ? collectionPath : "";
     const char *wanted = id != nullptr ? id : "";
-    quarn::PayloadPtr collection = quarn::getPayload(service.get(), path);
+    redfish::ReadAhead ahead(*service);
+    quarn::PayloadPtr collection = quarn::getCollection(service.get(), path, ahead);
     if (!collection) {
         QUARN_LOG_WATCHED(watch, "GET %s failed.", path);
         return quarn::status::kGetSendFailed;
