@@ -2,6 +2,7 @@
 #include "redfish/client/expanded_collection.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "redfish/client/collection_pages.h"
 #include "redfish/client/payload.h"
@@ -22,6 +23,51 @@ bool everyMemberExpanded(json_t *members)
     json_array_foreach(members, index, member)
     {
         if (!expanded(member)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A resource inside the value: a form that expands more than the members
+// would change what the collection reads as.
+bool holdsResource(json_t *value)
+{
+    if (json_is_array(value)) {
+        size_t index = 0;
+        json_t *entry = nullptr;
+        json_array_foreach(value, index, entry)
+        {
+            if (holdsResource(entry)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!json_is_object(value)) {
+        return false;
+    }
+    if (json_object_get(value, kOdataId) != nullptr && json_object_size(value) > 1) {
+        return true;
+    }
+    const char *key = nullptr;
+    json_t *member = nullptr;
+    json_object_foreach(value, key, member)
+    {
+        if (holdsResource(member)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool onlyMembersExpanded(json_t *collection)
+{
+    const char *key = nullptr;
+    json_t *member = nullptr;
+    json_object_foreach(collection, key, member)
+    {
+        if (std::strcmp(key, kMembers) != 0 && holdsResource(member)) {
             return false;
         }
     }
@@ -92,6 +138,9 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     if (!everyMemberExpanded(members)) {
         markQueryRefused(service, expansion->form);
         return {};
+    }
+    if (!onlyMembersExpanded(first.payload->json)) {
+        return {};  // served, but not for a collection shaped like this one
     }
     // Copies: the members are turned into links below.
     quarn::JsonRef whole = quarn::JsonRef::adopt(json_deep_copy(first.payload->json));

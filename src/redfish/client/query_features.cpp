@@ -24,35 +24,22 @@ std::string percentEncoded(const std::string &text)
     return encoded;
 }
 
+bool QueryFeatures::*flagOf(QueryForm form)
+{
+    switch (form) {
+    case QueryForm::ExpandNoLinks:
+        return &QueryFeatures::expandNoLinks;
+    case QueryForm::ExpandAll:
+        return &QueryFeatures::expandAll;
+    case QueryForm::Filter:
+        break;
+    }
+    return &QueryFeatures::filter;
+}
+
 }  // namespace
 
-bool QueryFeatures::offers(QueryForm form) const
-{
-    switch (form) {
-    case QueryForm::ExpandNoLinks:
-        return expandNoLinks;
-    case QueryForm::ExpandAll:
-        return expandAll;
-    case QueryForm::Filter:
-        return filter;
-    }
-    return false;
-}
-
-void QueryFeatures::withdraw(QueryForm form)
-{
-    switch (form) {
-    case QueryForm::ExpandNoLinks:
-        expandNoLinks = false;
-        break;
-    case QueryForm::ExpandAll:
-        expandAll = false;
-        break;
-    case QueryForm::Filter:
-        filter = false;
-        break;
-    }
-}
+void QueryFeatures::withdraw(QueryForm form) { this->*flagOf(form) = false; }
 
 QueryFeatures queryFeaturesOf(json_t *root)
 {

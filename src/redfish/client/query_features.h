@@ -21,7 +21,6 @@ struct QueryFeatures {
     bool levels = false;         // "($levels=N)"
     bool filter = false;         // "$filter"
 
-    bool offers(QueryForm form) const;
     void withdraw(QueryForm form);
 };
 
