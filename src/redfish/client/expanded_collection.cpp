@@ -126,14 +126,18 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     }
     Outcome first = exchange(service, "GET", withQuery(uri, expansion->query), nullptr);
     json_t *members = first.payload ? json_object_get(first.payload->json, kMembers) : nullptr;
-    if (!first.success || !json_is_array(members)) {
-        if (first.status == 404) {
-            return {std::nullopt, expansion->form};
-        }
-        if (refusesQuery(first.status)) {
-            markQueryRefused(service, expansion->form);
-        }
+    if (!first.success && first.status == 404) {
+        return {std::nullopt, std::nullopt, expansion->form};
+    }
+    if (!first.success && refusesQuery(first.status)) {
+        markQueryRefused(service, expansion->form);
         return {};
+    }
+    if (!first.success) {
+        return {std::nullopt, std::move(first), std::nullopt};
+    }
+    if (!json_is_array(members)) {
+        return {};  // no collection: the plain read shows what it is
     }
     if (!everyMemberExpanded(members)) {
         markQueryRefused(service, expansion->form);
@@ -147,6 +151,9 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     if (whole && isPaged(whole.get())) {
         Outcome failedPage;
         whole = withAllPages(service, whole.get(), failedPage);
+        if (!whole) {
+            return {std::nullopt, std::move(failedPage), std::nullopt};  // as the plain pages fail
+        }
     }
     if (!whole) {
         return {};
@@ -159,7 +166,7 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     if (!read.outcome.success) {
         return {};
     }
-    return {std::move(read), std::nullopt};
+    return {std::move(read), std::nullopt, std::nullopt};
 }
 
 Outcome CollectionRead::operator()(const std::string &uri)
@@ -168,6 +175,9 @@ Outcome CollectionRead::operator()(const std::string &uri)
     if (attempt.expanded) {
         kept_ = std::move(attempt.expanded->kept);
         return std::move(attempt.expanded->outcome);
+    }
+    if (attempt.failed) {
+        return std::move(*attempt.failed);
     }
     Outcome plain = exchange(service_, "GET", uri, nullptr);
     if (attempt.refusedIfFound && plain.success) {

@@ -27,6 +27,10 @@ struct ExpansionAttempt {
     // None when nothing is offered, or the answer is no collection with every
     // member expanded: the caller then reads the plain collection.
     std::optional<ExpandedCollection> expanded;
+    // The BMC failed the read otherwise than by refusing the query (a 5xx, a
+    // 401, no answer): a plain read now would fail so too, and the caller
+    // reads this as the collection's outcome.
+    std::optional<Outcome> failed;
     // A 404 refuses the form only if the collection exists, which the caller
     // knows or learns from the plain read; it marks the form refused then.
     std::optional<QueryForm> refusedIfFound;

@@ -30,6 +30,12 @@ bool filterHeld(json_t *members, const std::string &id)
     return true;
 }
 
+bool looksLikeNumber(const std::string &id)
+{
+    const size_t start = !id.empty() && id[0] == '-' ? 1 : 0;
+    return id.size() > start && id.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
 std::optional<MemberByIdHint> askFilter(Service &service, const std::string &collectionUri, const std::string &id,
                                         ReadAhead &ahead)
 {
@@ -44,6 +50,11 @@ std::optional<MemberByIdHint> askFilter(Service &service, const std::string &col
     const bool held = filterHeld(members, id);
     MemberByIdHint hint;
     if (held && json_array_size(members) == 0) {
+        // A member whose Id is the number (not the text) matches a search
+        // that compares numbers too, yet no text filter.
+        if (looksLikeNumber(id)) {
+            return std::nullopt;
+        }
         hint.found = MemberByIdHint::Found::None;
     } else if (held) {
         hint.found = MemberByIdHint::Found::First;
