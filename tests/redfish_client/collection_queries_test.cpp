@@ -336,3 +336,22 @@ TEST_F(CollectionQueries, AnAccountSearchReadsTheAccountsInOneRequestWhereTheBmc
         EXPECT_EQ(simulator->requests().size(), expandsCollections(profile) ? 2u : 4u) << profile;
     }
 }
+
+TEST_F(CollectionQueries, AnExpandedReadTheBmcFailsFailsAsThePlainReadWould)
+{
+    const char *fault = R"({"method": "GET", "path": "/redfish/v1/Systems", "status": 503, "times": 1})";
+    useProfile("none");
+    simulator->control("POST", "/_sim/faults", fault);
+    const Read plain = path("/Systems");
+    ASSERT_FALSE(plain.success);
+    useProfile("contoso");
+    simulator->control("POST", "/_sim/faults", fault);
+    redfish::ReadAhead ahead(*service);
+    const Read read = collection("/Systems", ahead);
+    EXPECT_FALSE(read.success);
+    EXPECT_EQ(read.status, plain.status);
+    expectSameRecord(plain.record, read.record, "503");
+    const auto requests = simulator->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query, "$expand=.($levels=1)");
+}
