@@ -74,10 +74,28 @@ bool onlyMembersExpanded(json_t *collection)
     return true;
 }
 
+// A resource, not a link with annotations beside it, nor the error of a
+// member the BMC could not read.
+bool whole(json_t *member)
+{
+    if (!json_is_object(member) || json_object_get(member, "error") != nullptr) {
+        return false;
+    }
+    const char *key = nullptr;
+    json_t *value = nullptr;
+    json_object_foreach(member, key, value)
+    {
+        if (key[0] != '@') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a GET of the member answers, when the expanded answer holds it whole.
 std::optional<HttpAnswer> answerOf(json_t *member)
 {
-    if (json_object_get(member, "error") != nullptr) {
+    if (!whole(member)) {
         return std::nullopt;
     }
     char *body = json_dumps(member, JSON_COMPACT);
@@ -107,11 +125,9 @@ std::set<std::string> keepExpandedMembers(json_t *members, ReadAhead &ahead)
             continue;
         }
         const std::string link = uri;
-        if (expanded(member)) {
-            if (std::optional<HttpAnswer> answer = answerOf(member)) {
-                ahead.keep(link, std::move(*answer));
-                kept.insert(link);
-            }
+        if (std::optional<HttpAnswer> answer = answerOf(member)) {
+            ahead.keep(link, std::move(*answer));
+            kept.insert(link);
         }
         json_array_set_new(members, index, json_pack("{s:s}", kOdataId, link.c_str()));
     }

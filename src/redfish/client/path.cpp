@@ -8,10 +8,10 @@
 #include "redfish/client/collection_pages.h"
 #include "redfish/client/exchange_record.h"
 #include "redfish/client/member_by_id.h"
+#include "redfish/client/query_features.h"
 #include "redfish/client/read_ahead.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/client/root_cache.h"
-#include "redfish/client/query_features.h"
 #include "redfish/client/service.h"
 
 namespace redfish {
