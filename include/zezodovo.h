@@ -364,7 +364,11 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  *   ("/", "/Vendor"), a step the kept root lacks and a link from it that
  *   answers 404 read it again (once), and an exchange that is not answered
  *   or answered 401 drops it. "/Systems[0]" is at most 4 exchanges (240 s),
- *   2 while the root is kept;
+ *   2 while the root is kept. Where the kept root offers query options, a
+ *   member chosen by an id its URI does not end with ("[Id=x]") adds up to
+ *   two (a filter, the expanded collection), and a collection whose members
+ *   a search reads is asked for them expanded first: one more when the BMC
+ *   refuses that, which it is not asked again until the root is read again;
  * - a write: one exchange to a plain URI; to a path, the read of its target
  *   plus one;
  * - a collection search (account id, delete from collection, DPU inventory):
