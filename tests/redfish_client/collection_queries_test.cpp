@@ -355,3 +355,43 @@ TEST_F(CollectionQueries, AnExpandedReadTheBmcFailsFailsAsThePlainReadWould)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].query, "$expand=.($levels=1)");
 }
+
+TEST_F(CollectionQueries, AMemberTheBmcCannotReadInsideTheAnswerFailsOnItsOwn)
+{
+    const char *fault = R"({"method": "GET", "path": "/redfish/v1/Systems/dpu0", "status": 500})";
+    useProfile("contoso");
+    simulator->control("POST", "/_sim/faults", fault);
+    const Plain plain = plainRead("/Systems");
+    ASSERT_FALSE(plain.members[1].payload);
+
+    // Its error stands beside its link: the member is read on its own.
+    simulator->clearRequests();
+    {
+        redfish::ReadAhead ahead(*service);
+        const Read read = collection("/Systems", ahead);
+        const std::vector<MemberRead> memberReads = members(read);
+        EXPECT_EQ(simulator->requests().size(), 2u);
+        EXPECT_FALSE(memberReads[1].payload);
+        expectSameRecord(plain.members[1].record, memberReads[1].record, "failed member");
+        for (size_t i : {0u, 2u}) {
+            expectSameJson(plain.members[i].payload, memberReads[i].payload, "member " + std::to_string(i));
+        }
+    }
+
+    // The whole answer fails with the member's status: that read fails as
+    // the collection's, and the next one is plain.
+    keepingTheRoot(R"({"query_profile": "dell"})");
+    simulator->clearRequests();
+    redfish::ReadAhead ahead(*service);
+    const Read failed = collection("/Systems", ahead);
+    EXPECT_FALSE(failed.success);
+    EXPECT_EQ(failed.status, 500);
+    const Read read = collection("/Systems", ahead);
+    const std::vector<MemberRead> memberReads = members(read);
+    const auto requests = simulator->requests();
+    EXPECT_EQ(countWithQuery(requests, "$expand"), 1u);
+    EXPECT_EQ(requests.size(), 2u + plain.members.size());
+    ASSERT_EQ(memberReads.size(), plain.members.size());
+    EXPECT_FALSE(memberReads[1].payload);
+    expectSameRecord(plain.members[1].record, memberReads[1].record, "failed member, plain");
+}

@@ -150,6 +150,12 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
         return {};
     }
     if (!first.success) {
+        // Some BMCs fail the whole answer when one member fails, whatever
+        // the form: the next read is plain, so that the failure stays the member's.
+        if (first.status >= 500 && first.status <= 599) {
+            markQueryRefused(service, QueryForm::ExpandNoLinks);
+            markQueryRefused(service, QueryForm::ExpandAll);
+        }
         return {std::nullopt, std::move(first), std::nullopt};
     }
     if (!json_is_array(members)) {

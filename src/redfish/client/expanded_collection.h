@@ -37,7 +37,7 @@ struct ExpansionAttempt {
 };
 
 // A refusal (400, 405, 501) or an answer that did not expand marks the form
-// refused for the BMC (root_cache.h).
+// refused for the BMC (root_cache.h), a 5xx every form of expansion.
 ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri, ReadAhead &ahead);
 
 // Keeps the answer of each member the array holds whole, and leaves a link
