@@ -381,6 +381,7 @@ private:
         if (service_ != nullptr) {
             ahead.emplace(*service_);
         }
+        // No member URI names the id: the BMC may say which member has it.
         const char *collection = json_string_value(json_object_get(keep.get(), kOdataId));
         if (ahead && collection != nullptr && likely == count && count > 0 && property == "Id") {
             const MemberByIdHint hint = askForMemberById(*service_, collection, value, *ahead);
@@ -398,6 +399,7 @@ private:
                 markQueryRefused(*service_, QueryForm::Filter);  // it named a member without the id
             }
         }
+        // The rest in member order, read ahead in waves; the first match wins.
         size_t readAheadUpTo = 0;
         for (size_t i = 0; i < count; ++i) {
             if (tried[i]) {
