@@ -219,10 +219,11 @@ TEST_F(CollectionQueries, ARefusedExpansionFallsBackAndIsNotAskedAgainUntilTheRo
     struct Case {
         const char *name;
         const char *profile;  // in use once the root is kept: the root still offers expansion
+        bool answerIsThePlainCollection;  // the query was ignored, not refused
     };
     const Case cases[] = {
-        {"refused with 400", "opensource"},
-        {"ignored: an unexpanded 200", "none"},
+        {"refused with 400", "opensource", false},
+        {"ignored: an unexpanded 200", "none", true},
     };
     for (const Case &c : cases) {
         useProfile("contoso");
@@ -237,8 +238,8 @@ TEST_F(CollectionQueries, ARefusedExpansionFallsBackAndIsNotAskedAgainUntilTheRo
             const std::vector<MemberRead> memberReads = members(read);
             const auto requests = simulator->requests();
             const size_t plainRequests = 1 + plain.members.size();
-            for (const auto &r : requests)
-            ASSERT_EQ(requests.size(), plainRequests + (query != nullptr ? 1 : 0)) << c.name;
+            const size_t extra = query != nullptr && !c.answerIsThePlainCollection ? 1 : 0;
+            ASSERT_EQ(requests.size(), plainRequests + extra) << c.name;
             EXPECT_EQ(countWithQuery(requests, "$expand"), query != nullptr ? 1u : 0u) << c.name;
             if (query != nullptr) {
                 EXPECT_EQ(requests[0].query, query) << c.name;
@@ -337,23 +338,35 @@ TEST_F(CollectionQueries, AnAccountSearchReadsTheAccountsInOneRequestWhereTheBmc
     }
 }
 
-TEST_F(CollectionQueries, AnExpandedReadTheBmcFailsFailsAsThePlainReadWould)
+TEST_F(CollectionQueries, AnExpandedReadTheBmcFailsIsReadPlainlyAtOnce)
 {
-    const char *fault = R"({"method": "GET", "path": "/redfish/v1/Systems", "status": 503, "times": 1})";
-    useProfile("none");
-    simulator->control("POST", "/_sim/faults", fault);
-    const Read plain = path("/Systems");
-    ASSERT_FALSE(plain.success);
-    useProfile("contoso");
-    simulator->control("POST", "/_sim/faults", fault);
-    redfish::ReadAhead ahead(*service);
-    const Read read = collection("/Systems", ahead);
-    EXPECT_FALSE(read.success);
-    EXPECT_EQ(read.status, plain.status);
-    expectSameRecord(plain.record, read.record, "503");
-    const auto requests = simulator->requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].query, "$expand=.($levels=1)");
+    struct Case {
+        int status;
+        bool expandsNext;  // a busy BMC may expand again; a failing one is read plainly
+    };
+    for (const Case c : {Case{503, true}, Case{500, false}}) {
+        const std::string name = std::to_string(c.status);
+        useProfile("contoso");
+        const Plain plain = plainRead("/Systems");
+        simulator->control("POST", "/_sim/faults",
+                           R"({"method": "GET", "path": "/redfish/v1/Systems", "status": )" + name + R"(, "times": 1})");
+        simulator->clearRequests();
+        {
+            redfish::ReadAhead ahead(*service);
+            const Read read = collection("/Systems", ahead);
+            expectSameAsPlain(plain, read, members(read), name);
+        }
+        const auto requests = simulator->requests();
+        ASSERT_GE(requests.size(), 2u) << name;
+        EXPECT_EQ(requests[0].query, "$expand=.($levels=1)") << name;
+        EXPECT_EQ(requests[1].path, "/redfish/v1/Systems") << name;
+        EXPECT_EQ(requests[1].query, "") << name;
+
+        simulator->clearRequests();
+        redfish::ReadAhead ahead(*service);
+        EXPECT_TRUE(collection("/Systems", ahead).success) << name;
+        EXPECT_EQ(countWithQuery(simulator->requests(), "$expand"), c.expandsNext ? 1u : 0u) << name;
+    }
 }
 
 TEST_F(CollectionQueries, AMemberTheBmcCannotReadInsideTheAnswerFailsOnItsOwn)
@@ -378,19 +391,17 @@ TEST_F(CollectionQueries, AMemberTheBmcCannotReadInsideTheAnswerFailsOnItsOwn)
         }
     }
 
-    // The whole answer fails with the member's status: that read fails as
-    // the collection's, and the next one is plain.
+    // The whole answer fails with the member's status: the collection is
+    // read plainly at once, and so is the next.
     keepingTheRoot(R"({"query_profile": "dell"})");
     simulator->clearRequests();
     redfish::ReadAhead ahead(*service);
-    const Read failed = collection("/Systems", ahead);
-    EXPECT_FALSE(failed.success);
-    EXPECT_EQ(failed.status, 500);
+    EXPECT_TRUE(collection("/Systems", ahead).success);
     const Read read = collection("/Systems", ahead);
     const std::vector<MemberRead> memberReads = members(read);
     const auto requests = simulator->requests();
     EXPECT_EQ(countWithQuery(requests, "$expand"), 1u);
-    EXPECT_EQ(requests.size(), 2u + plain.members.size());
+    EXPECT_EQ(requests.size(), 3u + plain.members.size());
     ASSERT_EQ(memberReads.size(), plain.members.size());
     EXPECT_FALSE(memberReads[1].payload);
     expectSameRecord(plain.members[1].record, memberReads[1].record, "failed member, plain");

@@ -29,6 +29,19 @@ bool everyMemberExpanded(json_t *members)
     return true;
 }
 
+bool noMemberExpanded(json_t *members)
+{
+    size_t index = 0;
+    json_t *member = nullptr;
+    json_array_foreach(members, index, member)
+    {
+        if (expanded(member)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A resource inside the value: a form that expands more than the members
 // would change what the collection reads as.
 bool holdsResource(json_t *value)
@@ -149,13 +162,17 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
         markQueryRefused(service, expansion->form);
         return {};
     }
-    if (!first.success) {
-        // Some BMCs fail the whole answer when one member fails, whatever
-        // the form: the next read is plain, so that the failure stays the member's.
-        if (first.status >= 500 && first.status <= 599) {
+    if (first.status >= 500 && first.status <= 599) {
+        // Some BMCs fail the whole answer when one member fails, whatever the
+        // form: this read and the next are plain, so the failure stays the
+        // member's. A busy BMC (503) may expand again later.
+        if (first.status != 503) {
             markQueryRefused(service, QueryForm::ExpandNoLinks);
             markQueryRefused(service, QueryForm::ExpandAll);
         }
+        return {};
+    }
+    if (!first.success) {
         return {std::nullopt, std::move(first), std::nullopt};
     }
     if (!json_is_array(members)) {
@@ -163,6 +180,10 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     }
     if (!everyMemberExpanded(members)) {
         markQueryRefused(service, expansion->form);
+        if (noMemberExpanded(members) && onlyMembersExpanded(first.payload->json)) {
+            // The query was ignored: this is the plain collection already.
+            return {std::nullopt, std::move(first), std::nullopt};
+        }
         return {};
     }
     if (!onlyMembersExpanded(first.payload->json)) {
@@ -198,8 +219,8 @@ Outcome CollectionRead::operator()(const std::string &uri)
         kept_ = std::move(attempt.expanded->kept);
         return std::move(attempt.expanded->outcome);
     }
-    if (attempt.failed) {
-        return std::move(*attempt.failed);
+    if (attempt.answered) {
+        return std::move(*attempt.answered);
     }
     Outcome plain = exchange(service_, "GET", uri, nullptr);
     if (attempt.refusedIfFound && plain.success) {

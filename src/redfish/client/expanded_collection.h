@@ -27,17 +27,18 @@ struct ExpansionAttempt {
     // None when nothing is offered, or the answer is no collection with every
     // member expanded: the caller then reads the plain collection.
     std::optional<ExpandedCollection> expanded;
-    // The BMC failed the read otherwise than by refusing the query (a 5xx, a
-    // 401, no answer): a plain read now would fail so too, and the caller
-    // reads this as the collection's outcome.
-    std::optional<Outcome> failed;
+    // The collection's outcome as a plain read would give it: the BMC
+    // ignored the query, or failed the read otherwise than by refusing it or
+    // by a 5xx (a 401, no answer), as a plain read now would fail too.
+    std::optional<Outcome> answered;
     // A 404 refuses the form only if the collection exists, which the caller
     // knows or learns from the plain read; it marks the form refused then.
     std::optional<QueryForm> refusedIfFound;
 };
 
 // A refusal (400, 405, 501) or an answer that did not expand marks the form
-// refused for the BMC (root_cache.h), a 5xx every form of expansion.
+// refused for the BMC (root_cache.h), a 5xx other than 503 every form of
+// expansion; after any 5xx the collection is read plainly.
 ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri, ReadAhead &ahead);
 
 // Keeps the answer of each member the array holds whole, and leaves a link
