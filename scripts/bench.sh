@@ -80,7 +80,8 @@ export BENCH_MARKDOWN="$work/tables.md"
 machine="$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
 echo "machine: $machine"
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "library: $libdir"
+library="$libdir ($(git -C "$libdir" log -1 --format='%h %cs' 2>/dev/null || echo 'not in a git tree'))"
+echo "library: $library"
 # The pinned row pins nginx's certificate, as the host pins its BMC's.
 BENCH_PIN=$(openssl x509 -in "$work/cert.pem" -outform DER | sha256sum | cut -d' ' -f1) \
   "$work/bench" "https://127.0.0.1:$port" "$work/access.log" "${2:-2000}" "${3:-100000}"
@@ -131,5 +132,5 @@ round_trips "$work/thousand-systems" "1,000 systems" 0 Oem/Contoso Contoso conto
 
 echo
 echo "== Markdown for README's performance section"
-echo "Measured on $machine, $(date -u '+%Y-%m-%d'), library $libdir:"
+echo "Measured on $machine, $(date -u '+%Y-%m-%d'), library $library:"
 cat "$BENCH_MARKDOWN"
