@@ -51,6 +51,14 @@ double medianMs(const std::function<bool()> &call, int repeats)
     return times[times.size() / 2];
 }
 
+// Whole counts without decimals, averages with one.
+std::string count(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, value == static_cast<long>(value) ? "%.0f" : "%.1f", value);
+    return text;
+}
+
 struct Timing {
     double at0Ms = 0;
     double at20Ms = 0;
@@ -70,7 +78,7 @@ public:
     {
         const std::vector<std::string> plain = plainReads(row);
         const bool large = plain.size() > 100;
-        const int repeatsAt0 = large ? 2 : 5;
+        const int repeatsAt0 = large ? 2 : 9;
         const int repeatsAt20 = large ? 1 : 3;
 
         simulator_.configure(R"({"query_profile": ")" + profile_ + R"(", "latency_ms": 0})");
@@ -88,8 +96,10 @@ public:
                     "ms | round trips %5.1f vs %5.1f\n",
                     row.name.c_str(), library.requests, library.rootReads, direct.requests, library.at20Ms,
                     direct.at20Ms, library.at0Ms, direct.at0Ms, library.roundTrips(), direct.roundTrips());
-        bench::markdown("| %s | %.1f vs %.0f | %.0f vs %.0f ms | %.1f vs %.1f |", row.name.c_str(), library.requests,
-                        direct.requests, library.at20Ms, direct.at20Ms, library.roundTrips(), direct.roundTrips());
+        const std::string root = library.rootReads > 0 ? " (+" + count(library.rootReads) + " root)" : "";
+        bench::markdown("| %s | %s%s vs %s | %.0f vs %.0f ms | %.1f vs %.1f |", row.name.c_str(),
+                        count(library.requests).c_str(), root.c_str(), count(direct.requests).c_str(), library.at20Ms,
+                        direct.at20Ms, library.roundTrips(), direct.roundTrips());
     }
 
 private:
