@@ -12,10 +12,15 @@ set -eu
 cd "$(dirname "$0")/.."
 project=$(pwd)
 
-if ! command -v nginx >/dev/null 2>&1 && [ ! -x /usr/sbin/nginx ]; then
+# nginx serves the loopback rows, python3 runs the simulator of the round-trip rows.
+missing=
+command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing="$missing nginx-light"
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
-  apt-get install -y --no-install-recommends nginx-light
+  # shellcheck disable=SC2086 # one word per package
+  apt-get install -y --no-install-recommends $missing
 fi
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 
