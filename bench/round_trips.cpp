@@ -134,9 +134,12 @@ private:
         simulator_.configure(R"({"latency_ms": )" + std::to_string(kLatencyMs) + "}");
         simulator_.clearLog();
         timing.at20Ms = medianMs(call, repeatsAt20);
+        int requests = 0, rootReads = 0;
         for (const bench::LoggedRequest &request : simulator_.log()) {
-            (isRootRead(request.path) ? timing.rootReads : timing.requests) += 1.0 / repeatsAt20;
+            ++(isRootRead(request.path) ? rootReads : requests);
         }
+        timing.requests = static_cast<double>(requests) / repeatsAt20;
+        timing.rootReads = static_cast<double>(rootReads) / repeatsAt20;
         simulator_.configure(R"({"latency_ms": 0})");
         return timing;
     }
