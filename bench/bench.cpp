@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Side-by-side benchmark: the library against a bare keep-alive libcurl client
-// that makes only the requests the same answer needs (the library's requests
-// for a call, without the service-root read), in one process, interleaved.
+// Side-by-side benchmark on loopback: the library against a bare keep-alive
+// libcurl client that makes only the requests the same answer needs (the
+// library's requests for a call, without the service-root read), in one
+// process, interleaved; then calls from many threads, long-lived or in blocks
+// of fresh ones, and the process's resident memory.
 // Requests and connections are counted from the server's access log, whose
 // lines start with nginx's connection serial number.
 #include <curl/curl.h>
