@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Side-by-side benchmark: the library against a bare keep-alive libcurl client
-// that makes only the requests the same answer needs (the library's requests
-// for a call, without the service-root read), in one process, interleaved.
+// Side-by-side benchmark on loopback: the library against a bare keep-alive
+// libcurl client that makes only the requests the same answer needs (the
+// library's requests for a call, without the service-root read), in one
+// process, interleaved; then calls from many threads, long-lived or in blocks
+// of fresh ones, and the process's resident memory.
 // Requests and connections are counted from the server's access log, whose
 // lines start with nginx's connection serial number.
 #include <curl/curl.h>
@@ -21,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "bare_client.h"
+#include "markdown_out.h"
 #include "zezodovo.h"
 
 namespace {
@@ -63,53 +67,6 @@ LogSlice logSince(size_t offset)
     return slice;
 }
 
-// ---- the bare client ----------------------------------------------------------
-
-size_t collect(char *data, size_t size, size_t count, void *user)
-{
-    static_cast<std::string *>(user)->append(data, size * count);
-    return size * count;
-}
-
-class BareClient {
-public:
-    BareClient() : handle_(curl_easy_init())
-    {
-        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(handle_, CURLOPT_USERNAME, "root");
-        curl_easy_setopt(handle_, CURLOPT_PASSWORD, "calvin");
-        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-    }
-    ~BareClient() { curl_easy_cleanup(handle_); }
-
-    // GETs each URI and parses its JSON, as a client must to find the next link.
-    bool run(const std::vector<std::string> &uris)
-    {
-        for (const std::string &uri : uris) {
-            std::string body;
-            const std::string url = serverUrl + uri;
-            curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body);
-            if (curl_easy_perform(handle_) != CURLE_OK) {
-                return false;
-            }
-            json_t *json = json_loadb(body.data(), body.size(), 0, nullptr);
-            if (json == nullptr) {
-                return false;
-            }
-            char *text = json_dumps(json, JSON_INDENT(2));
-            std::free(text);
-            json_decref(json);
-        }
-        return true;
-    }
-
-private:
-    CURL *handle_;
-};
-
 // ---- the library's calls -------------------------------------------------------
 
 bool passthru(const char *path)
@@ -127,6 +84,7 @@ bool dpusInfo()
 
 struct Case {
     const char *name;
+    const char *label;  // as the README's table names the call
     std::function<bool()> call;
 };
 
@@ -157,26 +115,29 @@ void latency(const Case &c, int calls)
             uris.push_back(uri);
         }
     }
-    BareClient bare;
+    bench::BareClient bare(serverUrl);
     std::vector<double> library, plain;
-    size_t libraryRequests = 0;
     for (int i = 0; i < calls; ++i) {
-        const size_t before = i < 100 ? logSize() : 0;
         auto start = Clock::now();
         c.call();
         library.push_back(elapsedUs(start));
-        if (i < 100) {
-            libraryRequests += logSince(before).requests;
-        }
         start = Clock::now();
         bare.run(uris);
         plain.push_back(elapsedUs(start));
     }
-    const double perCall = static_cast<double>(libraryRequests) / std::min(calls, 100);
+    // Counted apart from the timed calls, so that no bare request lands in the count.
+    constexpr int kCountedCalls = 100;
+    const size_t before = logSize();
+    for (int i = 0; i < kCountedCalls; ++i) {
+        c.call();
+    }
+    const double perCall = static_cast<double>(logSince(before).requests) / kCountedCalls;
     const double m1 = percentile(library, 0.5), m2 = percentile(plain, 0.5);
     const double p1 = percentile(library, 0.9), p2 = percentile(plain, 0.9);
     std::printf("%-36s requests %.1f vs %zu | median %7.0f vs %7.0f us = %.2fx | p90 %7.0f vs %7.0f us = %.2fx\n",
                 c.name, perCall, uris.size(), m1, m2, m1 / m2, p1, p2, p1 / p2);
+    bench::markdown("| %s | %.1f vs %zu | %.0f vs %.0f µs, %.2f× | %.0f vs %.0f µs, %.2f× |", c.label, perCall,
+                    uris.size(), m1, m2, m1 / m2, p1, p2, p1 / p2);
 }
 
 struct Throughput {
@@ -202,6 +163,38 @@ Throughput throughput(int threads, std::chrono::milliseconds span, const std::fu
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return {static_cast<double>(calls.load()) / seconds, logSince(mark).connections.size()};
+}
+
+// Blocks of threads that each make a few calls and exit, as a host service's
+// short-lived workers do: connections must outlive the threads that opened them.
+constexpr int kCallsPerFreshThread = 8;
+
+Throughput freshThreads(int threads, std::chrono::milliseconds span, const std::function<void()> &threadCalls)
+{
+    const size_t mark = logSize();
+    long calls = 0;
+    const auto start = Clock::now();
+    while (Clock::now() - start < span) {
+        std::vector<std::thread> block;
+        for (int i = 0; i < threads; ++i) {
+            block.emplace_back(threadCalls);
+        }
+        for (auto &thread : block) {
+            thread.join();
+        }
+        calls += static_cast<long>(threads) * kCallsPerFreshThread;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {static_cast<double>(calls) / seconds, logSince(mark).connections.size()};
+}
+
+void printThroughput(const char *name, const char *label, const Throughput &library, const Throughput &plain)
+{
+    std::printf("%-28s %8.0f vs %8.0f calls/s = %.2fx | connections %zu vs %zu\n", name, library.callsPerSecond,
+                plain.callsPerSecond, library.callsPerSecond / plain.callsPerSecond, library.connections,
+                plain.connections);
+    bench::markdown("| %s | %.0f vs %.0f, %.2f× | %zu vs %zu |", label, library.callsPerSecond, plain.callsPerSecond,
+                    library.callsPerSecond / plain.callsPerSecond, library.connections, plain.connections);
 }
 
 long rssKb()
@@ -241,19 +234,24 @@ int main(int argc, char **argv)
     vendorSpec = &spec;
 
     const std::vector<Case> cases = {
-        {"Passthru /Systems[0]", [] { return passthru("/Systems[0]"); }},
-        {"Passthru /Systems[Id=DPU.Slot.3-1]", [] { return passthru("/Systems[Id=DPU.Slot.3-1]"); }},
-        {"Passthru /Systems[0]/PowerState", [] { return passthru("/Systems[0]/PowerState"); }},
-        {"GetDPUsInfo (dell)", [] { return dpusInfo(); }},
+        {"Passthru /Systems[0]", "`Quarnlib_Passthru(\"/Systems[0]\")`", [] { return passthru("/Systems[0]"); }},
+        {"Passthru /Systems[Id=DPU.Slot.3-1]", "`Quarnlib_Passthru(\"/Systems[Id=DPU.Slot.3-1]\")`",
+         [] { return passthru("/Systems[Id=DPU.Slot.3-1]"); }},
+        {"Passthru /Systems[0]/PowerState", "`Quarnlib_Passthru(\"/Systems[0]/PowerState\")`",
+         [] { return passthru("/Systems[0]/PowerState"); }},
+        {"GetDPUsInfo (dell)", "`Quarnlib_GetDPUsInfo` (dell)", [] { return dpusInfo(); }},
     };
     std::printf("== per call: library vs bare (requests, median, 90th percentile), %d calls each\n", latencyCalls);
+    bench::markdown("| what | requests per call | median | 90th percentile |\n|---|---|---|---|");
     for (const Case &c : cases) {
         latency(c, latencyCalls);
     }
     // The host pins its BMC's certificate: pinned exchanges must keep their connections too.
     if (const char *pin = std::getenv("BENCH_PIN"); pin != nullptr && *pin != '\0') {
         if (Quarnlib_RedfishPinCertificate(serverUrl.c_str(), pin) == 0) {
-            latency({"Passthru /Systems[0], pinned", [] { return passthru("/Systems[0]"); }}, latencyCalls);
+            latency({"Passthru /Systems[0], pinned", "`Quarnlib_Passthru(\"/Systems[0]\")`, certificate pinned",
+                     [] { return passthru("/Systems[0]"); }},
+                    latencyCalls);
             Quarnlib_RedfishPinCertificate(serverUrl.c_str(), nullptr);
         }
     }
@@ -269,8 +267,9 @@ int main(int argc, char **argv)
         }
     }
     std::printf("== Passthru /Systems[0] from many threads: calls/s and new connections, library vs bare\n");
+    bench::markdown("\n| Passthru from | calls/s, library vs bare | new connections |\n|---|---|---|");
+    const auto span = std::chrono::milliseconds(3000);
     for (int threads : {1, 8, 32}) {
-        const auto span = std::chrono::milliseconds(3000);
         Throughput library = throughput(threads, span, [](std::atomic<bool> &stop, std::atomic<long> &calls) {
             while (!stop) {
                 passthru("/Systems[0]");
@@ -278,15 +277,31 @@ int main(int argc, char **argv)
             }
         });
         Throughput plain = throughput(threads, span, [&](std::atomic<bool> &stop, std::atomic<long> &calls) {
-            BareClient bare;
+            bench::BareClient bare(serverUrl);
             while (!stop) {
                 bare.run(systemsUris);
                 ++calls;
             }
         });
-        std::printf("%2d threads: %8.0f vs %8.0f calls/s = %.2fx | connections %zu vs %zu\n", threads,
-                    library.callsPerSecond, plain.callsPerSecond, library.callsPerSecond / plain.callsPerSecond,
-                    library.connections, plain.connections);
+        const std::string name = std::to_string(threads) + " threads:";
+        const std::string label = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+        printThroughput(name.c_str(), label.c_str(), library, plain);
+    }
+    {
+        const Throughput library = freshThreads(32, span, [] {
+            for (int i = 0; i < kCallsPerFreshThread; ++i) {
+                passthru("/Systems[0]");
+            }
+        });
+        const bench::ConnectionPool pool;
+        const Throughput plain = freshThreads(32, span, [&] {
+            bench::BareClient bare(serverUrl, &pool);
+            for (int i = 0; i < kCallsPerFreshThread; ++i) {
+                bare.run(systemsUris);
+            }
+        });
+        printThroughput("32 fresh threads per block:", "blocks of 32 new threads, 8 calls each (bare: shared pool)",
+                        library, plain);
     }
 
     std::printf("== RSS of the process, Passthru /Systems[0] on one thread\n");
@@ -300,5 +315,7 @@ int main(int argc, char **argv)
     const long afterAll = rssKb();
     std::printf("RSS after 1000 calls %ld kB, after %ld calls %ld kB: growth %ld kB\n", after1k, rssCalls, afterAll,
                 afterAll - after1k);
+    bench::markdown("\nResident memory: %.1f MB after 1,000 calls, %.1f MB after %ld calls.", after1k / 1024.0,
+                    afterAll / 1024.0, rssCalls);
     return 0;
 }

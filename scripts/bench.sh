@@ -1,18 +1,26 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
 # Benchmark, not a test: the library against a bare keep-alive libcurl client,
-# both reading the bundled dell tree from nginx over TLS on loopback.
+# both reading the bundled dell tree from nginx over TLS on loopback; then the
+# round trips of DPU and lookup calls against the BMC simulator answering after
+# 20 ms, as a real BMC does.
 #   scripts/bench.sh [LIBRARY_DIR [LATENCY_CALLS [RSS_CALLS]]]
 # LIBRARY_DIR holds a built libzezodovo.so, its generated headers in ../include
-# (default: built here in build-bench).
+# (default: built here in build-bench). Plain rows go to stdout, followed by the
+# same figures as Markdown tables for the README.
 set -eu
 cd "$(dirname "$0")/.."
 project=$(pwd)
 
-if ! command -v nginx >/dev/null 2>&1 && [ ! -x /usr/sbin/nginx ]; then
+# nginx serves the loopback rows, python3 runs the simulator of the round-trip rows.
+missing=
+command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing="$missing nginx-light"
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
-  apt-get install -y --no-install-recommends nginx-light
+  # shellcheck disable=SC2086 # one word per package
+  apt-get install -y --no-install-recommends $missing
 fi
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 
@@ -24,8 +32,10 @@ fi
 libdir=$(cd "$libdir" && pwd)
 
 work=$(mktemp -d)
+simulator_pid=
 cleanup() {
   [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
+  [ -n "$simulator_pid" ] && kill "$simulator_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -63,11 +73,69 @@ http {
 CONF
 "$nginx" -c "$work/nginx.conf" -e "$work/error.log" 2>/dev/null || "$nginx" -c "$work/nginx.conf"
 
-c++ -O2 -std=c++20 -Iinclude -I"$libdir/../include" bench/bench.cpp -o "$work/bench" -L"$libdir" -Wl,-rpath,"$libdir" \
-  -lzezodovo -lcurl -ljansson -pthread
+build() {
+  c++ -O2 -std=c++20 -Iinclude -I"$libdir/../include" "bench/$1.cpp" -o "$work/$1" -L"$libdir" \
+    -Wl,-rpath,"$libdir" -lzezodovo -lcurl -ljansson -pthread
+}
+build bench
+build round_trips
 
-echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
-echo "library: $libdir"
+export BENCH_MARKDOWN="$work/tables.md"
+: >"$BENCH_MARKDOWN"
+machine="$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+echo "machine: $machine"
+echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+library="$libdir ($(git -C "$libdir" log -1 --format='%h %cs' 2>/dev/null || echo 'not in a git tree'))"
+echo "library: $library"
 # The pinned row pins nginx's certificate, as the host pins its BMC's.
 BENCH_PIN=$(openssl x509 -in "$work/cert.pem" -outform DER | sha256sum | cut -d' ' -f1) \
   "$work/bench" "https://127.0.0.1:$port" "$work/access.log" "${2:-2000}" "${3:-100000}"
+kill "$(cat "$work/nginx.pid")"
+rm -f "$work/nginx.pid"
+
+# One simulator per tree, on loopback; the rows switch its latency between 0 and 20 ms.
+start_simulator() {
+  python3 bmc-simulator/bmcsim.py --tree "$1" --host 127.0.0.1 --port 0 >"$work/simulator.out" 2>"$work/simulator.err" &
+  simulator_pid=$!
+  tries=0
+  until grep -q '^LISTENING ' "$work/simulator.out"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 300 ] || ! kill -0 "$simulator_pid" 2>/dev/null; then
+      cat "$work/simulator.err" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  simulator_url=$(sed -n 's/^LISTENING //p' "$work/simulator.out")
+}
+stop_simulator() {
+  kill "$simulator_pid"
+  wait "$simulator_pid" 2>/dev/null || true
+  simulator_pid=
+}
+# round_trips TREE LABEL VENDOR_ID OEM_PATH OEM_NAME PROFILE ROW...
+round_trips() {
+  tree=$1
+  shift
+  start_simulator "$tree"
+  "$work/round_trips" "$simulator_url" "$@"
+  stop_simulator
+}
+
+echo "== round trips at 20 ms per answer: library vs bare, requests (root apart), wall time, (wall at 20 ms - wall at 0 ms) / 20 ms"
+printf '\n| call (tree) | requests, library vs bare | at 20 ms per answer | round trips |\n|---|---|---|---|\n' \
+  >>"$BENCH_MARKDOWN"
+round_trips dell dell 674 Oem/Dell/DPUConfig Dell own dpus task
+round_trips hpe hpe 47196 Oem/Hpe Hpe own dpus task
+round_trips lenovo lenovo 19046 Oem/Lenovo Lenovo own dpus task
+round_trips fujitsu fujitsu 10368 Oem/ts_fujitsu ts_fujitsu own dpus task
+round_trips contoso contoso 0 Oem/Contoso Contoso own dpus task
+python3 bench/make_tree.py dpus 8 "$work/eight-dpus"
+round_trips "$work/eight-dpus" "8 DPUs" 0 Oem/Contoso Contoso contoso dpus
+wanted=$(python3 bench/make_tree.py systems 1000 "$work/thousand-systems")
+round_trips "$work/thousand-systems" "1,000 systems" 0 Oem/Contoso Contoso contoso "find=$wanted"
+
+echo
+echo "== Markdown for README's performance section"
+echo "Measured on $machine, $(date -u '+%Y-%m-%d'), library $library:"
+cat "$BENCH_MARKDOWN"
