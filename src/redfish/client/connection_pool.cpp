@@ -150,7 +150,6 @@ Lane::Lane(std::string key, size_t connectionsAtOnce) : key_(std::move(key)), ow
     }
     const long atOnce = static_cast<long>(connectionsAtOnce);
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, atOnce);
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, atOnce);
 }
 

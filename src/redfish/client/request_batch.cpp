@@ -48,7 +48,8 @@ public:
                     atOnce = 1;  // the rest one at a time
                 }
             }
-            if (!running_.empty() && stillRunning > 0) {
+            const bool slotFree = next < requests_.size() && running_.size() < atOnce;
+            if (!slotFree && !running_.empty() && stillRunning > 0) {
                 curl_multi_poll(lane_.multi(), nullptr, 0, kPollMs, nullptr);
             }
         }
