@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,15 +55,12 @@ class ReadAheadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        testing_support::SimulatorOptions options;
-        options.latencyMs = 150;  // a margin over a slow handshake: reads made together overlap
-        simulator = new BmcSimulator(options);
+        testing_support::SimulatorOptions slow;
+        slow.latencyMs = 150;  // a margin over a slow handshake: reads made together overlap
+        owned = std::make_unique<BmcSimulator>(slow);
+        simulator = owned.get();
     }
-    static void TearDownTestSuite()
-    {
-        delete simulator;
-        simulator = nullptr;
-    }
+    static void TearDownTestSuite() { owned.reset(); }
     void SetUp() override
     {
         simulator->reset();
@@ -81,10 +79,9 @@ protected:
         return bodies;
     }
 
-    static BmcSimulator *simulator;
+    static inline std::unique_ptr<BmcSimulator> owned;
+    static inline BmcSimulator *simulator = nullptr;
 };
-
-BmcSimulator *ReadAheadTest::simulator = nullptr;
 
 }  // namespace
 
