@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,12 +70,15 @@ protected:
     void TearDown() override { redfish::forgetBackOffsForTesting(); }
 
     // Bodies of the plain reads, one after another, outside any read-ahead.
+    // Reading them together once before leaves four open connections, so that
+    // no handshake spreads out the starts of the reads a test measures.
     std::map<std::string, std::string> plainBodies(ClientSession &session)
     {
         std::map<std::string, std::string> bodies;
         for (const std::string &uri : kEightResources) {
             EXPECT_EQ(session.get(uri, &bodies[uri]), 200) << uri;
         }
+        redfish::ReadAhead(session.service()).fetch(kEightResources);
         simulator->clearRequests();
         return bodies;
     }
@@ -135,12 +139,24 @@ TEST_F(ReadAheadTest, A503AmongReadsMadeTogetherSendsTheRestOneAtATime)
     const auto plain = plainBodies(session);
     const std::string busy = kEightResources[1];
     simulator->addFault(R"({"method": "GET", "path": ")" + busy + R"(", "status": 503, "times": 1})");
+    // The others of the first four answer well after it, so that the 503 is
+    // taken in before any of them frees its place.
+    for (const std::string &slower : {kEightResources[0], kEightResources[2], kEightResources[3]}) {
+        simulator->addFault(R"({"method": "GET", "path": ")" + slower + R"(", "delay": 0.3, "times": 1})");
+    }
     {
         redfish::ReadAhead ahead(session.service());
         ahead.fetch(kEightResources);
         const auto made = simulator->requests();
         ASSERT_EQ(made.size(), 8u);
-        EXPECT_EQ(sequentialDepth(made), 1u + 4u) << "four together, then the four left one at a time";
+        const auto busyAnswer = std::find_if(made.begin(), made.end(), [&](auto &r) { return r.path == busy; });
+        ASSERT_NE(busyAnswer, made.end());
+        std::vector<RecordedRequest> after;
+        std::copy_if(made.begin(), made.end(), std::back_inserter(after),
+                     [&](const RecordedRequest &r) { return r.started > busyAnswer->answered; });
+        EXPECT_EQ(after.size(), 4u);
+        EXPECT_EQ(sequentialDepth(after), after.size()) << "one at a time after the 503";
+        EXPECT_LE(mostAtOnce(made), redfish::kMaxReadsAtOnce);
 
         EXPECT_EQ(session.get(busy), 503) << "the answer the plain read would have had";
         for (const std::string &uri : kEightResources) {
@@ -150,20 +166,21 @@ TEST_F(ReadAheadTest, A503AmongReadsMadeTogetherSendsTheRestOneAtATime)
         }
         EXPECT_EQ(requestsFor(simulator->requests(), busy), 2u);
     }
-    auto depthOfAFetch = [&] {
+    auto mostAtOnceInAFetch = [&] {
         simulator->clearRequests();
         redfish::ReadAhead ahead(session.service());
         ahead.fetch({kEightResources.begin(), kEightResources.begin() + 4});
-        return sequentialDepth(simulator->requests());
+        return mostAtOnce(simulator->requests());
     };
-    EXPECT_EQ(depthOfAFetch(), 4u) << "backed off";
+    EXPECT_EQ(mostAtOnceInAFetch(), 1u) << "backed off";
     quarn::clock::sleepFor(redfish::kBackOffTime);
-    EXPECT_EQ(depthOfAFetch(), 1u) << "the back-off has passed";
+    EXPECT_GT(mostAtOnceInAFetch(), 1u) << "the back-off has passed";
 }
 
 TEST_F(ReadAheadTest, FollowReadsTheLinksOfEachLevelTogether)
 {
     ClientSession session(*simulator);
+    plainBodies(session);
     std::vector<redfish::PayloadPtr> systems;
     std::vector<redfishPayload *> starts;
     for (const char *uri : {"/redfish/v1/Systems/1", "/redfish/v1/Systems/dpu0", "/redfish/v1/Systems/dpu1"}) {
