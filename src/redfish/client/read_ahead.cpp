@@ -55,9 +55,7 @@ struct Walk {
             if (step.selector == PathStep::Selector::Index) {
                 moves.push_back(Move{"", step.index});
             } else if (step.selector == PathStep::Selector::Filter) {
-                moves.clear();
-                current = {};  // a filter's choice is left to the plain read
-                return;
+                return;  // the walk ends before it: a filter's choice is left to the plain read
             }
         }
     }
@@ -105,6 +103,10 @@ private:
             for (size_t start = 0, dot = 0; dot != std::string::npos; start = dot + 1) {
                 dot = move.name.find('.', start);
                 parts.push_back(move.name.substr(start, dot == std::string::npos ? dot : dot - start));
+            }
+            if (std::find(parts.begin(), parts.end(), "") != parts.end()) {
+                current = {};  // no such property: the plain read says so
+                return;
             }
             for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
                 moves.push_front(Move{std::move(*part)});

@@ -38,8 +38,8 @@ public:
     // Resolves each path (the syntax of getPayloadForPathString) below each
     // start as far as the answers at hand allow, fetching the links one level
     // needs together, level after level, until each path is resolved or stops
-    // at a read that failed. A path stops, for the plain read to go on, at a
-    // filter ("[Id=1]") and at a collection answered in pages.
+    // at a read that failed. A path also stops, for the plain read to go on,
+    // at a filter ("[Id=1]") and at a collection answered in pages.
     void follow(const std::vector<redfishPayload *> &starts, const std::vector<std::string> &paths);
 
     // The answer kept for url in the calling thread's scopes, left there; nullptr when none.
