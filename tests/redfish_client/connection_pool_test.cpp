@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client_session.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/client/read_ahead.h"
 
 using redfish_client_test::ClientSession;
 using testing_support::BmcSimulator;
@@ -48,6 +52,37 @@ TEST(ConnectionPool, AThreadStartedLaterTakesAnIdleConnection)
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(made[1].peer, made[0].peer);
     EXPECT_EQ(made[2].peer, made[0].peer);
+}
+
+// Threads that call at once each need a connection; afterwards only four of
+// them stay open for the next callers.
+TEST(ConnectionPool, AtMostFourConnectionsPerOriginStayIdle)
+{
+    testing_support::SimulatorOptions slow;
+    slow.latencyMs = 200;  // the threads of a wave overlap
+    BmcSimulator bmc(slow);
+    ClientSession session(bmc);
+    auto wave = [&] {
+        bmc.clearRequests();
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&] { EXPECT_EQ(session.get(kResource), 200); });
+        }
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        std::set<std::string> peers;
+        for (const auto &request : bmc.requests()) {
+            peers.insert(request.peer);
+        }
+        return peers;
+    };
+    const std::set<std::string> first = wave();
+    EXPECT_EQ(first.size(), 8u) << "each thread made its own";
+    const std::set<std::string> second = wave();
+    const size_t reused = std::count_if(second.begin(), second.end(), [&](auto &peer) { return first.count(peer); });
+    EXPECT_GE(reused, 1u);
+    EXPECT_LE(reused, redfish::kMaxReadsAtOnce);
 }
 
 TEST(ConnectionPool, AConnectionServesOnlyThePinItWasMadeUnder)
