@@ -36,7 +36,10 @@ public:
             }
             lane_.noteRunningAtOnce(running_.size());
             int stillRunning = 0;
-            curl_multi_perform(lane_.multi(), &stillRunning);
+            if (curl_multi_perform(lane_.multi(), &stillRunning) != CURLM_OK) {
+                abandonRunning();
+                continue;
+            }
             int queued = 0;
             while (CURLMsg *message = curl_multi_info_read(lane_.multi(), &queued)) {
                 if (message->msg != CURLMSG_DONE) {
@@ -49,8 +52,9 @@ public:
                 }
             }
             const bool slotFree = next < requests_.size() && running_.size() < atOnce;
-            if (!slotFree && !running_.empty() && stillRunning > 0) {
-                curl_multi_poll(lane_.multi(), nullptr, 0, kPollMs, nullptr);
+            if (!slotFree && !running_.empty() && stillRunning > 0 &&
+                curl_multi_poll(lane_.multi(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+                abandonRunning();
             }
         }
         return std::move(answers_);
@@ -80,6 +84,14 @@ private:
             return;
         }
         running_.emplace(handle, Running{index, std::move(transfer)});
+    }
+
+    // The multi handle itself failed: what runs on it will not end by itself.
+    void abandonRunning()
+    {
+        while (!running_.empty()) {
+            finish(running_.begin()->first, CURLE_FAILED_INIT);
+        }
     }
 
     size_t finish(CURL *handle, CURLcode code)
