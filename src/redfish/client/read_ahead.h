@@ -38,18 +38,21 @@ public:
     // Resolves each path (the syntax of getPayloadForPathString) below each
     // start as far as the answers at hand allow, fetching the links one level
     // needs together, level after level, until each path is resolved or stops
-    // at a read that failed.
+    // at a read that failed. A path also stops, for the plain read to go on,
+    // at a filter ("[Id=1]") and at a collection answered in pages.
     void follow(const std::vector<redfishPayload *> &starts, const std::vector<std::string> &paths);
 
     // Keeps an answer that came with another (a member inside an expanded
     // collection) as the answer to a GET of uri, kept as a fetched one is.
     void keep(const std::string &uri, HttpAnswer answer);
 
+    // The answer kept for url in the calling thread's scopes, left there; nullptr when none.
+    static const HttpAnswer *atHand(const std::string &url);
+
 private:
     friend std::optional<HttpAnswer> takeReadAhead(const std::string &url);
 
     Service &service_;
-    ReadAhead *outer_;                         // the scope this one nests in
     std::map<std::string, HttpAnswer> kept_;  // by URL
 };
 
