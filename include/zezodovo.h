@@ -368,7 +368,8 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * - a write: one exchange to a plain URI; to a path, the read of its target
  *   plus one;
  * - a collection search (account id, delete from collection, DPU inventory):
- *   the collection's read plus one exchange per member it reads;
+ *   the collection's read plus one exchange per member it reads or reads
+ *   ahead (below);
  * - operations that retry or poll add their stated pauses and repeat these.
  * A URI at another scheme, host or port is never asked, whether a redirect,
  * a member, a link, a next page, a Location or a TaskMonitor of an answer
@@ -382,6 +383,19 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * call fails with its usual status and the exchange is ANSWER_LOST: whether the
  * BMC acted is unknown. A GET that meets this on a reused connection is sent
  * again on a new one. Busy answers to writes stand as answered.
+ * Reads that do not depend on each other (the members of a collection, the
+ * same link below each of them) are read ahead together, at most 4 at a time
+ * to one BMC origin, still on the calling thread: no thread is started. Each
+ * has its own 60 s from when it goes out and counts as one exchange of the
+ * call, so reading ahead never makes a call longer than the bounds above.
+ * The call's results, statuses and log lines are those of reading one after
+ * another. When a read made together is answered 503 or its connection is
+ * refused or reset, the rest go one at a time, and so does every request to
+ * that origin for the next 60 s. Connections are kept for the process and
+ * taken by whichever thread calls next (HTTP/2, several reads on one
+ * connection, when the BMC offers it); a connection is used only for the
+ * origin and the certificate pin it was made under, and a forked child makes
+ * its own.
  */
 
 typedef enum QuarnExchangeResult {

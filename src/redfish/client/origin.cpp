@@ -68,6 +68,12 @@ std::optional<Origin> originOf(const std::string &url)
     return origin;
 }
 
+std::string originKey(const std::string &url)
+{
+    const std::optional<Origin> origin = originOf(url);
+    return origin ? origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port) : url;
+}
+
 bool sameOrigin(const std::string &a, const std::string &b)
 {
     const auto first = originOf(a);

@@ -17,6 +17,10 @@ struct Origin {
 // nullopt for a URL that is not absolute http(s).
 std::optional<Origin> originOf(const std::string &url);
 
+// "scheme://host:port" of a URL, to key what is kept per origin; the URL
+// itself when it is not absolute http(s).
+std::string originKey(const std::string &url);
+
 // Both URLs parse and name the same scheme, host and port.
 bool sameOrigin(const std::string &a, const std::string &b);
 

@@ -252,15 +252,6 @@ private:
         return true;
     }
 
-    static json_t *entries(json_t *value)
-    {
-        if (json_is_array(value)) {
-            return value;
-        }
-        json_t *members = json_object_get(value, kMembers);
-        return json_is_array(members) ? members : nullptr;
-    }
-
     // "3 members of /redfish/v1/Systems", "2 elements of /redfish/v1/Systems/1#/Boot/BootOrder".
     std::string countOf(json_t *container, json_t *list) const
     {
@@ -284,7 +275,7 @@ private:
     bool select(quarn::JsonRef &current, size_t index)
     {
         const std::string wanted = "index " + std::to_string(index);
-        json_t *list = entries(current.get());
+        json_t *list = entriesOf(current.get());
         if (list == nullptr) {
             return fail("no " + wanted + " in " + where_ + ": " + notAList(current.get()));
         }
@@ -329,7 +320,7 @@ private:
     bool filter(quarn::JsonRef &current, const std::string &property, const std::string &value)
     {
         const std::string wanted = "member with " + property + " " + quoted(value);
-        json_t *list = entries(current.get());
+        json_t *list = entriesOf(current.get());
         if (list == nullptr) {
             return fail("no " + wanted + " in " + where_ + ": " + notAList(current.get()));
         }
@@ -402,6 +393,15 @@ Outcome finished(const Resolver &resolver, Outcome outcome)
 }
 
 }  // namespace
+
+json_t *entriesOf(json_t *value)
+{
+    if (json_is_array(value)) {
+        return value;
+    }
+    json_t *members = json_object_get(value, kMembers);
+    return json_is_array(members) ? members : nullptr;
+}
 
 std::optional<std::vector<PathStep>> parsePath(const std::string &path)
 {

@@ -23,6 +23,10 @@ struct PathStep {
 // nullopt for a malformed path (unbalanced brackets, unknown operator, bad index).
 std::optional<std::vector<PathStep>> parsePath(const std::string &path);
 
+// The entries a step's index or filter chooses among: the value itself when
+// it is an array, else its Members; nullptr when it has neither.
+json_t *entriesOf(json_t *value);
+
 // Resolves steps from the service root, the cached one while it serves (see
 // root_cache.h). A step that does not resolve although every request was
 // answered fails with the last answered status, and the calling thread's

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,11 +38,18 @@ public:
     // Resolves each path (the syntax of getPayloadForPathString) below each
     // start as far as the answers at hand allow, fetching the links one level
     // needs together, level after level, until each path is resolved or stops
-    // at a read that failed.
+    // at a read that failed. A path stops, for the plain read to go on, at a
+    // filter ("[Id=1]") and at a collection answered in pages.
     void follow(const std::vector<redfishPayload *> &starts, const std::vector<std::string> &paths);
 
+    // The answer kept for url in the calling thread's scopes, left there; nullptr when none.
+    static const HttpAnswer *atHand(const std::string &url);
+
 private:
+    friend std::optional<HttpAnswer> takeReadAhead(const std::string &url);
+
     Service &service_;
+    std::map<std::string, HttpAnswer> kept_;  // by URL
 };
 
 // The kept answer to a GET of url in the calling thread's scopes. A 2xx

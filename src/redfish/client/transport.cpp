@@ -27,13 +27,6 @@ bool atBmcOrigin(const Service &service, const std::string &url, const std::stri
     return false;
 }
 
-Deadline deadlineOf(std::chrono::seconds nominal)
-{
-    // A request needs some real time even when tests run the clock fast.
-    const auto scaled = std::max<quarn::clock::Duration>(quarn::clock::scaled(nominal), std::chrono::seconds(2));
-    return std::chrono::steady_clock::now() + scaled;
-}
-
 bool isRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -170,7 +163,7 @@ std::string taskMonitorOf(const Outcome &outcome)
 
 Outcome exchange(Service &service, const char *method, const std::string &uri, const std::string *jsonBody)
 {
-    const Deadline deadline = deadlineOf(kExchangeTimeLimit);
+    const Deadline deadline = deadlineAfter(kExchangeTimeLimit);
     const std::string url = urlBelow(service.baseUrl(), uri);
     if (!atBmcOrigin(service, url, method)) {
         ExchangeRecord refused;

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "redfish/client/origin_back_off.h"
+
+#include <map>
+#include <mutex>
+
+#include "core/clock.h"
+#include "redfish/client/origin.h"
+
+namespace redfish {
+namespace {
+
+std::mutex backOffLock;
+std::map<std::string, quarn::clock::Deadline> backOffEnds;  // by origin
+
+}  // namespace
+
+bool callsForBackOff(const HttpAnswer &answer)
+{
+    if (answer.result == ExchangeResult::Answered) {
+        return answer.status == 503;
+    }
+    return answer.connectionRefusedOrReset;
+}
+
+void backOff(const std::string &url)
+{
+    std::lock_guard lock(backOffLock);
+    backOffEnds.insert_or_assign(originKey(url), quarn::clock::Deadline(kBackOffTime));
+}
+
+bool backedOff(const std::string &url)
+{
+    std::lock_guard lock(backOffLock);
+    const auto end = backOffEnds.find(originKey(url));
+    if (end == backOffEnds.end()) {
+        return false;
+    }
+    if (end->second.millisecondsLeft() > 0) {
+        return true;
+    }
+    backOffEnds.erase(end);
+    return false;
+}
+
+void forgetBackOffsForTesting()
+{
+    std::lock_guard lock(backOffLock);
+    backOffEnds.clear();
+}
+
+}  // namespace redfish

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "redfish/client/request_batch.h"
+
+#include <map>
+#include <memory>
+
+#include "redfish/client/connection_pool.h"
+#include "redfish/client/origin_back_off.h"
+#include "redfish/client/read_ahead.h"
+#include "redfish/client/service.h"
+#include "redfish/client/transfer.h"
+#include "redfish/client/transport.h"
+
+namespace redfish {
+namespace {
+
+// Longest wait for socket activity before libcurl's timers are looked at again.
+constexpr int kPollMs = 1000;
+
+class BatchRun {
+public:
+    BatchRun(const Service &service, Lane &lane, const std::vector<BatchRequest> &requests,
+             std::optional<Deadline> deadline)
+        : service_(service), lane_(lane), requests_(requests), deadline_(deadline), answers_(requests.size())
+    {
+    }
+
+    std::vector<HttpAnswer> run()
+    {
+        const bool several = requests_.size() > 1;
+        size_t atOnce = several && !backedOff(requests_.front().url) ? kMaxReadsAtOnce : 1;
+        size_t next = 0;
+        while (next < requests_.size() || !running_.empty()) {
+            while (next < requests_.size() && running_.size() < atOnce) {
+                start(next++);
+            }
+            lane_.noteRunningAtOnce(running_.size());
+            int stillRunning = 0;
+            curl_multi_perform(lane_.multi(), &stillRunning);
+            int queued = 0;
+            while (CURLMsg *message = curl_multi_info_read(lane_.multi(), &queued)) {
+                if (message->msg != CURLMSG_DONE) {
+                    continue;
+                }
+                const size_t index = finish(message->easy_handle, message->data.result);
+                if (several && callsForBackOff(answers_[index])) {
+                    backOff(requests_[index].url);
+                    atOnce = 1;  // the rest one at a time
+                }
+            }
+            const bool slotFree = next < requests_.size() && running_.size() < atOnce;
+            if (!slotFree && !running_.empty() && stillRunning > 0) {
+                curl_multi_poll(lane_.multi(), nullptr, 0, kPollMs, nullptr);
+            }
+        }
+        return std::move(answers_);
+    }
+
+private:
+    struct Running {
+        size_t index;
+        std::unique_ptr<Transfer> transfer;
+    };
+
+    void start(size_t index)
+    {
+        const BatchRequest &request = requests_[index];
+        CURL *handle = lane_.takeHandle();
+        if (handle == nullptr) {
+            answers_[index].reason = "no curl handle";
+            return;
+        }
+        const Deadline deadline = deadline_ ? *deadline_ : deadlineAfter(kExchangeTimeLimit);
+        auto transfer =
+            std::make_unique<Transfer>(service_, handle, request.method, request.url, request.jsonBody, deadline);
+        if (curl_multi_add_handle(lane_.multi(), handle) != CURLM_OK) {
+            transfer.reset();
+            lane_.giveBack(handle);
+            answers_[index].reason = "no curl handle";
+            return;
+        }
+        running_.emplace(handle, Running{index, std::move(transfer)});
+    }
+
+    size_t finish(CURL *handle, CURLcode code)
+    {
+        auto found = running_.find(handle);
+        Running done = std::move(found->second);
+        running_.erase(found);
+        answers_[done.index] = done.transfer->finish(code);
+        curl_multi_remove_handle(lane_.multi(), handle);
+        done.transfer.reset();
+        lane_.giveBack(handle);
+        return done.index;
+    }
+
+    const Service &service_;
+    Lane &lane_;
+    const std::vector<BatchRequest> &requests_;
+    std::optional<Deadline> deadline_;
+    std::vector<HttpAnswer> answers_;
+    std::map<CURL *, Running> running_;
+};
+
+}  // namespace
+
+std::vector<HttpAnswer> runBatch(const Service &service, const std::vector<BatchRequest> &requests,
+                                 std::optional<Deadline> deadline)
+{
+    if (requests.empty()) {
+        return {};
+    }
+    LaneLease lease(requests.front().url, service.certificateFingerprint());
+    if (lease.get()->multi() == nullptr) {
+        std::vector<HttpAnswer> answers(requests.size());
+        for (HttpAnswer &answer : answers) {
+            answer.reason = "no curl handle";
+        }
+        return answers;
+    }
+    return BatchRun(service, *lease.get(), requests, deadline).run();
+}
+
+}  // namespace redfish
