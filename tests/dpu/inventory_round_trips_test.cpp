@@ -22,8 +22,9 @@ using testing_support::RecordedRequest;
 
 namespace {
 
-// Long enough that requests sent one after another never overlap.
-constexpr int kLatencyMs = 20;
+// Long enough that requests sent one after another never overlap, and that
+// the handshakes of connections opened for requests sent together end first.
+constexpr int kLatencyMs = 50;
 
 struct RoundTrips {
     const char *name;
@@ -87,6 +88,16 @@ bool sameRecords(const std::vector<DpuInfo> &a, const std::vector<DpuInfo> &b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(DpuInfo)) == 0;
 }
 
+// The requests as the simulator logged them, for a failure message.
+std::string listed(const std::vector<RecordedRequest> &requests)
+{
+    std::string text;
+    for (const RecordedRequest &request : requests) {
+        text += "\n  " + request.method + " " + request.path + (request.query.empty() ? "" : "?" + request.query);
+    }
+    return text;
+}
+
 class InventoryRoundTrips : public DpuBmcTest, public ::testing::WithParamInterface<RoundTrips> {
 protected:
     BmcSimulator &prepare(const char *profile, int latencyMs)
@@ -116,13 +127,11 @@ TEST_P(InventoryRoundTrips, EachResourceOnceAndEachLevelTogether)
     EXPECT_TRUE(sameRecords(listing.records, reference.records));
 
     const std::vector<RecordedRequest> requests = bmc.requests();
+    const std::string sent = listed(requests);
     std::map<std::string, int> reads;
-    std::string sent;
     for (const RecordedRequest &request : requests) {
         EXPECT_EQ(request.method, "GET");
-        const std::string uri = request.path + (request.query.empty() ? "" : "?" + request.query);
         ++reads[request.path];
-        sent += "\n  " + uri;
     }
     EXPECT_EQ(reads.count("/redfish/v1/") + reads.count("/redfish/v1"), 1u) << sent;
     for (const auto &[path, count] : reads) {
@@ -154,8 +163,8 @@ TEST_F(DmtfSmartNic, ListedInFourRoundTrips)
         EXPECT_EQ(listing.records[0].slot, 0) << "its chassis is in slot 0";
         const std::vector<RecordedRequest> requests = bmc.requests();
         // The root is kept from the first call to the second.
-        EXPECT_EQ(requests.size(), capacity == 0 ? 5u : 4u);
-        EXPECT_EQ(testing_support::sequentialDepth(requests), capacity == 0 ? 4u : 3u);
+        EXPECT_EQ(requests.size(), capacity == 0 ? 5u : 4u) << listed(requests);
+        EXPECT_EQ(testing_support::sequentialDepth(requests), capacity == 0 ? 4u : 3u) << listed(requests);
         bmc.clearRequests();
     }
 }
