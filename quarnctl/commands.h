@@ -69,6 +69,9 @@ struct BmcIdentity {
     uint32_t vendorId = 0;
 };
 QuarnStatus identifyBmc(BmcIdentity &identity);
+// The same from one read of the service root, which the library keeps for
+// the calls that follow; the OEM name is the first system's when the root has none.
+QuarnStatus identifyBmcByRoot(BmcIdentity &identity);
 
 std::span<const Command> redfishReadCommands();
 std::span<const Command> redfishWriteCommands();

@@ -31,15 +31,15 @@ int badUsage(const char *text) { return usageError(std::string("dpu ") + text); 
 constexpr int kShutdownWaitSeconds = 600;
 constexpr int kShutdownPollSeconds = 2;
 
-// The library picks its DPU behaviour by vendor; learn it from the BMC, as
-// initialisation would.
+// The library picks its DPU behaviour by vendor; learn it from the BMC's
+// service root, as initialisation would from the BMC.
 QuarnStatus installDpuVendorSpec(const Options &options)
 {
     if (!installVendorSpec(options)) {
         return 0;  // prepared by init or --dpu, which know the vendor
     }
     BmcIdentity identity;
-    if (const QuarnStatus status = identifyBmc(identity); status != 0) {
+    if (const QuarnStatus status = identifyBmcByRoot(identity); status != 0) {
         return status;
     }
     vendorSpec->vendorId = identity.vendorId;

@@ -53,8 +53,8 @@ std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &
 
 const InventoryLayout &dellLayout()
 {
-    // The Dell enumeration leaves explaining its failures to its caller.
-    static constexpr InventoryLayout kDell{configuredDpu, fillRecord, false};
+    // Nothing is linked. The Dell enumeration leaves explaining its failures to its caller.
+    static constexpr InventoryLayout kDell{configuredDpu, fillRecord, nullptr, false};
     return kDell;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/status_codes.h"
@@ -23,10 +24,20 @@ bool typedDpu(redfishPayload *system, const VendorSpec & /*spec*/)
     return textOf(system, "SystemType") == "DPU";
 }
 
+// Without the vendor's OEM object, the standard places of any Redfish service hold the fields.
+redfish::PayloadPtr oemObject(redfishPayload *system, const VendorSpec &spec)
+{
+    return redfish::PayloadPtr(redfish::getPayloadForPathString(system, spec.oemPath));
+}
+
+std::vector<std::string> linksRead(redfishPayload *system, const VendorSpec &spec)
+{
+    return linkedPaths(system, oemObject(system, spec) ? spec.oemPath : nullptr);
+}
+
 std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &spec, DpuInfo &record)
 {
-    // Without the vendor's OEM object, the standard places of any Redfish service.
-    redfish::PayloadPtr oem(redfish::getPayloadForPathString(system, spec.oemPath));
+    redfish::PayloadPtr oem = oemObject(system, spec);
     readSystemIdentity(system, record);
     readText(oem.get(), currentVendor().capabilitiesMember, record.capabilities);
     readText(oem.get(), "OperatingSystem/Kernel/Version", record.osVersion);
@@ -62,7 +73,7 @@ std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &
 
 const InventoryLayout &genericLayout()
 {
-    static constexpr InventoryLayout kGeneric{typedDpu, fillRecord, true};
+    static constexpr InventoryLayout kGeneric{typedDpu, fillRecord, linksRead, true};
     return kGeneric;
 }
 

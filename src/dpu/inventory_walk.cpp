@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dpu/inventory_walk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/log.h"
@@ -9,6 +10,7 @@
 #include "dpu/inventory_failures.h"
 #include "dpu/inventory_fields.h"
 #include "redfish/client/payload.h"
+#include "redfish/collection_ahead.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/service_init.h"
 
@@ -36,27 +38,72 @@ void leaveOut(Inventory &inventory, const std::string &member, const std::string
     inventory.status = status::kFailed;
 }
 
-void visitMember(const InventoryLayout &layout, const VendorSpec &spec, redfishPayload *systems, size_t index,
-                 std::span<DpuInfo> records, Inventory &inventory)
+// A systems member as the first pass over the collection found it.
+struct JudgedMember {
+    PayloadPtr system;        // null when it could not be read
+    std::string unreadable;   // then what the BMC said
+    bool dpu = false;
+};
+
+std::vector<JudgedMember> judgeMembers(const InventoryLayout &layout, const VendorSpec &spec, redfishPayload *systems,
+                                       size_t members)
 {
-    const redfish_exchange::ExchangeWatch watch;
-    PayloadPtr system(::redfish::getPayloadByIndex(systems, index));
-    if (!system) {
-        // It may be a DPU: the inventory is incomplete.
-        leaveOut(inventory, memberUri(systems, index), withDetail("not readable", watch.detail()));
+    std::vector<JudgedMember> judged(members);
+    for (size_t index = 0; index < members; ++index) {
+        const redfish_exchange::ExchangeWatch watch;
+        JudgedMember &member = judged[index];
+        member.system.reset(::redfish::getPayloadByIndex(systems, index));
+        if (!member.system) {
+            member.unreadable = watch.detail();
+            continue;
+        }
+        member.dpu = layout.isDpu(member.system.get(), spec);
+    }
+    return judged;
+}
+
+// The links below the DPUs that will be recorded, read together; each path once.
+void readLinksAhead(const InventoryLayout &layout, const VendorSpec &spec, const std::vector<JudgedMember> &judged,
+                    size_t capacity, CollectionAhead &ahead)
+{
+    if (layout.linkedPaths == nullptr) {
         return;
     }
-    if (!layout.isDpu(system.get(), spec)) {
+    std::vector<redfishPayload *> dpus;
+    std::vector<std::string> paths;
+    for (const JudgedMember &member : judged) {
+        if (!member.dpu || dpus.size() == capacity) {
+            continue;
+        }
+        dpus.push_back(member.system.get());
+        for (std::string &path : layout.linkedPaths(member.system.get(), spec)) {
+            if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+                paths.push_back(std::move(path));
+            }
+        }
+    }
+    ahead.follow(dpus, paths);
+}
+
+void recordMember(const InventoryLayout &layout, const VendorSpec &spec, redfishPayload *systems, size_t index,
+                  const JudgedMember &member, std::span<DpuInfo> records, Inventory &inventory)
+{
+    if (!member.system) {
+        // It may be a DPU: the inventory is incomplete.
+        leaveOut(inventory, memberUri(systems, index), withDetail("not readable", member.unreadable));
+        return;
+    }
+    if (!member.dpu) {
         return;
     }
     ++inventory.dpus;
     if (inventory.recorded == records.size()) {
-        inventory.beyond.push_back(systemId(system.get()));
+        inventory.beyond.push_back(systemId(member.system.get()));
         return;
     }
     DpuInfo &record = records[inventory.recorded];
     std::memset(&record, 0, sizeof record);
-    if (const std::optional<std::string> reason = layout.fill(system.get(), spec, record)) {
+    if (const std::optional<std::string> reason = layout.fill(member.system.get(), spec, record)) {
         leaveOut(inventory, memberUri(systems, index), *reason);
         return;
     }
@@ -90,7 +137,8 @@ Inventory readInventory(const InventoryLayout &layout, std::span<DpuInfo> record
         inventory.status = status::kFailed;
         return inventory;
     }
-    PayloadPtr systems = getPayload(service.get(), "/Systems");
+    CollectionAhead ahead(service.get());
+    PayloadPtr systems = ahead.read("/Systems");
     if (!systems) {
         if (layout.logsEarlyFailures) {
             QUARN_LOG("GET /Systems failed");
@@ -101,8 +149,13 @@ Inventory readInventory(const InventoryLayout &layout, std::span<DpuInfo> record
     inventory.listed = true;
     // One system is the server itself; a DPU is always one more.
     const size_t members = ::redfish::getCollectionSize(systems.get());
-    for (size_t index = 0; members >= 2 && index < members; ++index) {
-        visitMember(layout, *spec, systems.get(), index, records, inventory);
+    if (members < 2) {
+        return inventory;
+    }
+    const std::vector<JudgedMember> judged = judgeMembers(layout, *spec, systems.get(), members);
+    readLinksAhead(layout, *spec, judged, records.size(), ahead);
+    for (size_t index = 0; index < members; ++index) {
+        recordMember(layout, *spec, systems.get(), index, judged[index], records, inventory);
     }
     return inventory;
 }

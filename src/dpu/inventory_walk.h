@@ -19,6 +19,9 @@ struct InventoryLayout {
     bool (*isDpu)(redfishPayload *system, const VendorSpec &spec);
     // Fills the zeroed record of a DPU; why it had to be left out, or nullopt.
     std::optional<std::string> (*fill)(redfishPayload *system, const VendorSpec &spec, DpuInfo &record);
+    // The paths below the system at which fill follows links, so that every
+    // DPU's are read together before the first is filled; nullptr: none.
+    std::vector<std::string> (*linkedPaths)(redfishPayload *system, const VendorSpec &spec);
     // Whether a walk that stops before the first member says why.
     bool logsEarlyFailures;
 };
@@ -35,8 +38,9 @@ struct Inventory {
     std::vector<std::string> beyond;  // Ids of the DPUs that came after the array was full
 };
 
-// Reads the systems collection once, fills records in collection order and,
-// once they are full, only judges the further members. Every member that
+// Reads the systems collection once, judges every member, reads the links of
+// the DPUs it will record together, then fills records in collection order;
+// once they are full, the further members are only judged. Every member that
 // cannot be read, or DPU left out, makes the status 1 and is kept for
 // Quarnlib_DPUsInfoFailuresGet. Records are untouched until the collection is read.
 Inventory readInventory(const InventoryLayout &layout, std::span<DpuInfo> records);

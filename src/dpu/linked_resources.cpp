@@ -16,6 +16,12 @@ using redfish::PayloadPtr;
 
 constexpr std::chrono::seconds kLinkRetryPause{2};
 
+// Where any Redfish service links a system's PCI device, in the order they are tried.
+constexpr const char *kStandardPciPlaces[] = {"PCIeDevices", "Links/PCIeDevice"};
+constexpr char kChassisPath[] = "Links/Chassis[0]";
+// A PCIe device's functions; the first is the DPU's own.
+constexpr char kFunctions[] = "PCIeFunctions";
+
 template <class Fetch>
 PayloadPtr fetchWithRetries(Fetch fetch)
 {
@@ -67,6 +73,18 @@ PayloadPtr firstAt(redfishPayload *payload, const char *path)
     return PayloadPtr(redfish::getPayloadByIndex(found.get(), 0));
 }
 
+std::string oemPciListPath(const char *oemPath) { return std::string(oemPath) + "/Links/PCIDevices[0]"; }
+
+const char *standardPciPlace(redfishPayload *system)
+{
+    for (const char *place : kStandardPciPlaces) {
+        if (names(system->json, place)) {
+            return place;
+        }
+    }
+    return nullptr;
+}
+
 struct PciIdNames {
     const char *device, *vendor, *subDevice, *subVendor;
 };
@@ -95,7 +113,7 @@ void formatSbdf(redfishPayload *device, DpuInfo &record)
 Linked oemPciDevice(redfishPayload *system, const char *oemPath)
 {
     // The link is followed once; only the fetch of the member is retried.
-    const std::string listPath = std::string(oemPath) + "/Links/PCIDevices[0]";
+    const std::string listPath = oemPciListPath(oemPath);
     const redfish_exchange::ExchangeWatch watch;
     PayloadPtr devices(redfish::getPayloadForPathString(system, listPath.c_str()));
     Linked linked;
@@ -108,10 +126,8 @@ Linked oemPciDevice(redfishPayload *system, const char *oemPath)
 
 Linked standardPciDevice(redfishPayload *system)
 {
-    for (const char *path : {"PCIeDevices", "Links/PCIeDevice"}) {
-        if (names(system->json, path)) {
-            return linkedWithRetries([&] { return firstAt(system, path); });
-        }
+    if (const char *place = standardPciPlace(system)) {
+        return linkedWithRetries([&] { return firstAt(system, place); });
     }
     Linked none;
     none.named = false;
@@ -120,7 +136,22 @@ Linked standardPciDevice(redfishPayload *system)
 
 Linked chassisOf(redfishPayload *system)
 {
-    return linkedWithRetries([&] { return PayloadPtr(redfish::getPayloadForPathString(system, "Links/Chassis[0]")); });
+    return linkedWithRetries([&] { return PayloadPtr(redfish::getPayloadForPathString(system, kChassisPath)); });
+}
+
+std::vector<std::string> linkedPaths(redfishPayload *system, const char *oemPath)
+{
+    std::vector<std::string> paths;
+    if (oemPath != nullptr) {
+        paths.push_back(oemPciListPath(oemPath) + "/[0]");
+    } else if (const char *place = standardPciPlace(system)) {
+        // firstAt: the place is a list, or a link to the device itself.
+        const std::string functions = std::string("/") + kFunctions + "[0]";
+        paths.push_back(place + ("[0]" + functions));
+        paths.push_back(place + functions);
+    }
+    paths.emplace_back(kChassisPath);
+    return paths;
 }
 
 void readOemPciDevice(redfishPayload *device, DpuInfo &record)
@@ -131,8 +162,8 @@ void readOemPciDevice(redfishPayload *device, DpuInfo &record)
 
 void readStandardPciDevice(redfishPayload *device, DpuInfo &record)
 {
-    // A PCIe device carries its ids in its functions; the first is the DPU's own.
-    PayloadPtr function = firstAt(device, "PCIeFunctions");
+    // A PCIe device carries its ids in its functions.
+    PayloadPtr function = firstAt(device, kFunctions);
     if (function) {
         readPciIds(function.get(), {"DeviceId", "VendorId", "SubsystemId", "SubsystemVendorId"}, record);
     }

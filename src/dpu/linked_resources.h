@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "redfish/client/payload.h"
 #include "zezodovo.h"
@@ -27,6 +28,11 @@ Linked standardPciDevice(redfishPayload *system);
 
 // The first of "Links/Chassis".
 Linked chassisOf(redfishPayload *system);
+
+// The paths below the system at which the lookups above follow links: the
+// PCI device's in the OEM form (oemPath given) or the standard one, and the
+// chassis's. Reading them ahead leaves the lookups' answers at hand.
+std::vector<std::string> linkedPaths(redfishPayload *system, const char *oemPath);
 
 // The PCI ids and location of a device found by either lookup.
 void readOemPciDevice(redfishPayload *device, DpuInfo &record);

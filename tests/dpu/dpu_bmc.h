@@ -78,6 +78,23 @@ void editResource(testing_support::BmcSimulator &simulator, const std::string &u
     std::free(text);
 }
 
+// dpu0 of the contoso tree as a BMC without the vendor's OEM object shows it:
+// its PCIe device linked from the system, the ids in the device's function.
+inline void standardPlacesOnly(testing_support::BmcSimulator &bmc)
+{
+    const std::string device = "/redfish/v1/Systems/dpu0/PCIeDevices/slot2";
+    editResource(bmc, "/redfish/v1/Systems/dpu0", [&](json_t *dpu) {
+        json_object_del(dpu, "Oem");
+        json_object_set_new(dpu, "PCIeDevices", json_pack("[{s:s}]", "@odata.id", device.c_str()));
+    });
+    bmc.setResource(device, R"({"@odata.id": ")" + device + R"(", "Id": "slot2",
+        "PCIeFunctions": {"@odata.id": ")" + device + R"(/PCIeFunctions"}})");
+    bmc.setResource(device + "/PCIeFunctions", R"({"@odata.id": ")" + device + R"(/PCIeFunctions",
+        "Members": [{"@odata.id": ")" + device + R"(/PCIeFunctions/0"}], "Members@odata.count": 1})");
+    bmc.setResource(device + "/PCIeFunctions/0", R"({"@odata.id": ")" + device + R"(/PCIeFunctions/0", "Id": "0",
+        "DeviceId": "0xA2D6", "VendorId": "0x15B3", "SubsystemId": "0x0051", "SubsystemVendorId": "0x15B3"})");
+}
+
 // The contoso tree under another vendor's rules: its DPUs get the settings
 // that vendor's BMC has, so that the library's PATCHes find what they change
 // (a BMC refuses properties it does not have).

@@ -13,29 +13,11 @@
 #include "dpu_bmc.h"
 
 using dpu_test::DpuBmcTest;
-using dpu_test::editResource;
 using dpu_test::Vendor;
 using testing_support::BmcSimulator;
 using testing_support::FastClock;
 
 namespace {
-
-// dpu0 of the contoso tree as a BMC without the vendor's OEM object shows it:
-// its PCIe device linked from the system, the ids in the device's function.
-void standardPlacesOnly(BmcSimulator &bmc)
-{
-    const std::string device = "/redfish/v1/Systems/dpu0/PCIeDevices/slot2";
-    editResource(bmc, "/redfish/v1/Systems/dpu0", [&](json_t *dpu) {
-        json_object_del(dpu, "Oem");
-        json_object_set_new(dpu, "PCIeDevices", json_pack("[{s:s}]", "@odata.id", device.c_str()));
-    });
-    bmc.setResource(device, R"({"@odata.id": ")" + device + R"(", "Id": "slot2",
-        "PCIeFunctions": {"@odata.id": ")" + device + R"(/PCIeFunctions"}})");
-    bmc.setResource(device + "/PCIeFunctions", R"({"@odata.id": ")" + device + R"(/PCIeFunctions",
-        "Members": [{"@odata.id": ")" + device + R"(/PCIeFunctions/0"}], "Members@odata.count": 1})");
-    bmc.setResource(device + "/PCIeFunctions/0", R"({"@odata.id": ")" + device + R"(/PCIeFunctions/0", "Id": "0",
-        "DeviceId": "0xA2D6", "VendorId": "0x15B3", "SubsystemId": "0x0051", "SubsystemVendorId": "0x15B3"})");
-}
 
 struct Shape {
     const char *name;
@@ -61,7 +43,7 @@ const Shape kShapes[] = {
          bmc.addFault(R"({"method": "GET", "path": "/redfish/v1/Chassis/DPU3", "status": 404})");
      },
      1, {"1", "3"}, "/redfish/v1/Systems/2", "chassis not read after 5 tries: HTTP 404", nullptr},
-    {"standard_places", dpu_test::kContoso, standardPlacesOnly, 0, {"dpu0", "dpu1"}, "", "", nullptr},
+    {"standard_places", dpu_test::kContoso, dpu_test::standardPlacesOnly, 0, {"dpu0", "dpu1"}, "", "", nullptr},
 };
 
 class DpuListShapes : public DpuBmcTest, public ::testing::WithParamInterface<Shape> {
@@ -149,7 +131,7 @@ class StandardPlaces : public DpuBmcTest {};
 TEST_F(StandardPlaces, PciIdsComeFromTheLinkedPcieDevice)
 {
     BmcSimulator &bmc = use(dpu_test::kContoso);
-    standardPlacesOnly(bmc);
+    dpu_test::standardPlacesOnly(bmc);
     DpuInfo records[2];
     unsigned found = 0;
     ASSERT_EQ(Quarnlib_GetDPUsInfoArray(records, 2, &found), 0u) << log.joined();

@@ -56,6 +56,19 @@ for r in json.load(sys.stdin):
     print(r["method"], r["path"], r["status"])'
 }
 
+# depth: the longest chain of recorded Redfish requests each sent after the one
+# before it was answered: the round trips a command waited for.
+depth() {
+  sim GET /_sim/requests | python3 -c '
+import json, sys
+sent = sorted((r for r in json.load(sys.stdin) if not r["path"].startswith("/_sim")), key=lambda r: r["started"])
+chain = []
+for r in sent:
+    before = [c for c, s in zip(chain, sent) if s["answered"] is not None and s["answered"] <= r["started"]]
+    chain.append(1 + max(before, default=0))
+print(max(chain, default=0))'
+}
+
 finish_tests() {
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]

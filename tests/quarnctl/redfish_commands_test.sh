@@ -192,6 +192,21 @@ three DPUs|lenovo||0|2 3 4 |
 an unreadable member|contoso|{"method": "GET", "path": "/redfish/v1/Systems/dpu0", "status": 500}|1|dpu1 |/redfish/v1/Systems/dpu0 left out: not readable: HTTP 500
 CASES
 
+# ---- dpu list waits for the root and the inventory's own round trips ----
+# The vendor comes from the service root, which the inventory then reuses. The
+# latency outlasts the handshakes of the connections opened for reads sent together.
+while IFS='|' read -r tree rounds; do
+  serve "$tree" --user demo --password-file "$work/pw" --latency 100
+  q dpu list > "$work/out"
+  expect "dpu list on $tree: the DPUs" test "$(wc -l < "$work/out")" -ge 3
+  expect "dpu list on $tree: each resource read once" test -z "$(requests | grep -v '^GET /_sim' | sort | uniq -d)"
+  expect "dpu list on $tree: $rounds round trips" test "$(depth)" -eq "$rounds"
+done <<'CASES'
+contoso|4
+dell|2
+lenovo|5
+CASES
+
 # ---- a shutdown with a task: done only when the system is down ----
 serve fujitsu --user demo --password-file "$work/pw"
 sim POST /_sim/config '{"halt_reads": 3}' > /dev/null
