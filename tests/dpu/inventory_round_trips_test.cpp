@@ -23,8 +23,9 @@ using testing_support::RecordedRequest;
 namespace {
 
 // Long enough that requests sent one after another never overlap, and that
-// the handshakes of connections opened for requests sent together end first.
-constexpr int kLatencyMs = 50;
+// the handshakes of connections opened for requests sent together end first,
+// even on a loaded machine.
+constexpr int kLatencyMs = 300;
 
 struct RoundTrips {
     const char *name;

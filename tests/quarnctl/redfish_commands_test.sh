@@ -194,9 +194,10 @@ CASES
 
 # ---- dpu list waits for the root and the inventory's own round trips ----
 # The vendor comes from the service root, which the inventory then reuses. The
-# latency outlasts the handshakes of the connections opened for reads sent together.
+# latency outlasts the handshakes of the connections opened for reads sent
+# together, even on a loaded machine.
 while IFS='|' read -r tree rounds; do
-  serve "$tree" --user demo --password-file "$work/pw" --latency 100
+  serve "$tree" --user demo --password-file "$work/pw" --latency 250
   q dpu list > "$work/out"
   expect "dpu list on $tree: the DPUs" test "$(wc -l < "$work/out")" -ge 3
   expect "dpu list on $tree: each resource read once" test -z "$(requests | grep -v '^GET /_sim' | sort | uniq -d)"

@@ -162,18 +162,21 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
         markQueryRefused(service, expansion->form);
         return {};
     }
-    if (first.status >= 500 && first.status <= 599) {
-        // Some BMCs fail the whole answer when one member fails, whatever the
-        // form: this read and the next are plain, so the failure stays the
-        // member's. A busy BMC (503) may expand again later.
-        if (first.status != 503) {
+    if (!first.success && first.status != 401) {
+        // One member's failure can fail the whole answer (with its status, or
+        // cut short, oversized, late): the collection is read plainly now, so
+        // the failure stays the member's. A BMC that failed the answer itself
+        // is read plainly from then on; a busy one may expand again.
+        const bool failedAnswer = (first.status >= 500 && first.status <= 599 && first.status != 503) ||
+                                  first.status == kStatusUnreadableBody;
+        if (failedAnswer) {
             markQueryRefused(service, QueryForm::ExpandNoLinks);
             markQueryRefused(service, QueryForm::ExpandAll);
         }
         return {};
     }
     if (!first.success) {
-        return {std::nullopt, std::move(first), std::nullopt};
+        return {std::nullopt, std::move(first), std::nullopt};  // refused credentials refuse the plain read too
     }
     if (!json_is_array(members)) {
         return {};  // no collection: the plain read shows what it is

@@ -28,8 +28,7 @@ struct ExpansionAttempt {
     // member expanded: the caller then reads the plain collection.
     std::optional<ExpandedCollection> expanded;
     // The collection's outcome as a plain read would give it: the BMC
-    // ignored the query, or failed the read otherwise than by refusing it or
-    // by a 5xx (a 401, no answer), as a plain read now would fail too.
+    // ignored the query, or refused the credentials (as it would the plain read).
     std::optional<Outcome> answered;
     // A 404 refuses the form only if the collection exists, which the caller
     // knows or learns from the plain read; it marks the form refused then.
@@ -37,8 +36,9 @@ struct ExpansionAttempt {
 };
 
 // A refusal (400, 405, 501) or an answer that did not expand marks the form
-// refused for the BMC (root_cache.h), a 5xx other than 503 every form of
-// expansion; after any 5xx the collection is read plainly.
+// refused for the BMC (root_cache.h), a failed answer (a 5xx other than 503,
+// an unreadable body) every form of expansion; after any failure but a 401
+// the collection is read plainly.
 ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri, ReadAhead &ahead);
 
 // Keeps the answer of each member the array holds whole, and leaves a link
