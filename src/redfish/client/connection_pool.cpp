@@ -147,7 +147,9 @@ public:
             return;
         }
         idle_.push_front(std::move(closing));
-        budget.lanesGivenBack.notify_one();
+        if (budget.waiting > 0) {
+            budget.lanesGivenBack.notify_one();
+        }
         if (idle_.size() > kMaxIdleLanes) {
             closing = std::move(idle_.back());
             idle_.pop_back();
