@@ -399,7 +399,10 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  * taken by whichever thread calls next (HTTP/2, several reads on one
  * connection, when the BMC offers it); a connection is used only for the
  * origin and the certificate pin it was made under, and a forked child makes
- * its own.
+ * its own. The whole process holds at most 4 connections to one BMC origin,
+ * across threads and pins: a call made while all 4 are busy waits for one
+ * within its own deadline (a call made from inside a callback of a call that
+ * holds one does not wait: it uses one more for that request).
  */
 
 typedef enum QuarnExchangeResult {

@@ -7,13 +7,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <latch>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client_session.h"
+#include "support/log_capture.h"
+#include "redfish/client/connection_pool.h"
 #include "redfish/client/exchange_record.h"
 #include "redfish/client/read_ahead.h"
 
@@ -54,35 +61,77 @@ TEST(ConnectionPool, AThreadStartedLaterTakesAnIdleConnection)
     EXPECT_EQ(made[2].peer, made[0].peer);
 }
 
-// Threads that call at once each need a connection; afterwards only four of
-// them stay open for the next callers.
-TEST(ConnectionPool, AtMostFourConnectionsPerOriginStayIdle)
+// Threads that call at once share the origin's four connections, and the
+// next threads find them open.
+TEST(ConnectionPool, ThreadsCallingAtOnceShareFourConnectionsPerOrigin)
 {
     testing_support::SimulatorOptions slow;
-    slow.latencyMs = 200;  // the threads of a wave overlap
+    slow.latencyMs = 100;  // the threads of a wave overlap
     BmcSimulator bmc(slow);
     ClientSession session(bmc);
     auto wave = [&] {
         bmc.clearRequests();
+        constexpr int kThreads = 16;
+        std::latch start(kThreads);
+        std::atomic<int> answered{0};
         std::vector<std::thread> threads;
-        for (int i = 0; i < 8; ++i) {
-            threads.emplace_back([&] { EXPECT_EQ(session.get(kResource), 200); });
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&] {
+                start.arrive_and_wait();
+                answered += session.get(kResource) == 200 ? 1 : 0;
+            });
         }
         for (std::thread &thread : threads) {
             thread.join();
         }
+        EXPECT_EQ(answered.load(), kThreads);
+        const auto made = bmc.requests();
+        EXPECT_LE(testing_support::mostAtOnce(made), redfish::kMaxConnectionsPerOrigin);
         std::set<std::string> peers;
-        for (const auto &request : bmc.requests()) {
+        for (const auto &request : made) {
             peers.insert(request.peer);
         }
         return peers;
     };
     const std::set<std::string> first = wave();
-    EXPECT_EQ(first.size(), 8u) << "each thread made its own";
+    EXPECT_LE(first.size(), redfish::kMaxConnectionsPerOrigin);
     const std::set<std::string> second = wave();
-    const size_t reused = std::count_if(second.begin(), second.end(), [&](auto &peer) { return first.count(peer); });
-    EXPECT_GE(reused, 1u);
-    EXPECT_LE(reused, redfish::kMaxReadsAtOnce);
+    EXPECT_TRUE(std::includes(first.begin(), first.end(), second.begin(), second.end()))
+        << "the second wave opened " << second.size() << " connections, not all of the first's";
+}
+
+// A thread calling back into the library while it holds the origin's lanes
+// does not wait for itself: that one request goes beyond the budget. Another
+// thread waits for a lane within its deadline, then ends as timed out.
+TEST(ConnectionPool, ACallWithAllLanesHeldNeverWaitsPastItsDeadline)
+{
+    testing_support::FastClock clock;
+    BmcSimulator bmc;
+    ClientSession session(bmc);
+    const std::string url = bmc.url() + kResource;
+    auto holdAllLanes = [&] {
+        std::vector<std::unique_ptr<redfish::LaneLease>> leases;
+        for (size_t i = 0; i < redfish::kMaxConnectionsPerOrigin; ++i) {
+            leases.push_back(std::make_unique<redfish::LaneLease>(url, "", redfish::deadlineAfter(std::chrono::seconds(1))));
+        }
+        return leases;
+    };
+    {
+        const auto held = holdAllLanes();
+        EXPECT_EQ(session.get(kResource), 200) << "on the thread that holds them";
+    }
+    std::promise<void> holding;
+    std::promise<void> done;
+    std::thread holder([&] {
+        const auto held = holdAllLanes();
+        holding.set_value();
+        done.get_future().wait();
+    });
+    holding.get_future().wait();
+    EXPECT_EQ(session.get(kResource), redfish::kStatusTransportFailure) << "on another thread";
+    EXPECT_EQ(redfish::lastExchange().result, redfish::ExchangeResult::TimedOut);
+    done.set_value();
+    holder.join();
 }
 
 TEST(ConnectionPool, AConnectionServesOnlyThePinItWasMadeUnder)

@@ -19,6 +19,7 @@
 
 using redfish_client_test::ClientSession;
 using testing_support::BmcSimulator;
+using testing_support::mostAtOnce;
 using testing_support::RecordedRequest;
 using testing_support::sequentialDepth;
 
@@ -28,24 +29,6 @@ const std::vector<std::string> kEightResources = {
     "/redfish/v1/Systems/1",  "/redfish/v1/Systems/dpu0", "/redfish/v1/Systems/dpu1",  "/redfish/v1/Chassis/1",
     "/redfish/v1/Chassis/dpu0", "/redfish/v1/Chassis/dpu1", "/redfish/v1/Managers/BMC", "/redfish/v1/AccountService",
 };
-
-// The most requests the simulator was serving at one moment.
-size_t mostAtOnce(const std::vector<RecordedRequest> &requests)
-{
-    std::vector<std::pair<double, int>> events;
-    for (const RecordedRequest &request : requests) {
-        events.emplace_back(request.started, 1);
-        events.emplace_back(request.answered, -1);
-    }
-    std::sort(events.begin(), events.end());  // an answer before a read at the same moment
-    size_t serving = 0;
-    size_t most = 0;
-    for (const auto &[moment, change] : events) {
-        serving += change;
-        most = std::max(most, serving);
-    }
-    return most;
-}
 
 size_t requestsFor(const std::vector<RecordedRequest> &requests, const std::string &path)
 {

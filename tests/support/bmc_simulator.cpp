@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +123,23 @@ size_t sequentialDepth(const std::vector<RecordedRequest> &requests)
         deepest = std::max(deepest, chainEndingAt[i]);
     }
     return deepest;
+}
+
+size_t mostAtOnce(const std::vector<RecordedRequest> &requests)
+{
+    std::vector<std::pair<double, int>> events;
+    for (const RecordedRequest &request : requests) {
+        events.emplace_back(request.started, 1);
+        events.emplace_back(request.answered, -1);
+    }
+    std::sort(events.begin(), events.end());  // an answer before a read at the same moment
+    size_t serving = 0;
+    size_t most = 0;
+    for (const auto &[moment, change] : events) {
+        serving += change;
+        most = std::max(most, serving);
+    }
+    return most;
 }
 
 BmcSimulator::BmcSimulator(SimulatorOptions options)

@@ -41,6 +41,9 @@ struct RecordedRequest {
 // sent together count once, also when the simulator's workers queue them.
 size_t sequentialDepth(const std::vector<RecordedRequest> &requests);
 
+// The most requests the simulator was serving at one moment.
+size_t mostAtOnce(const std::vector<RecordedRequest> &requests);
+
 class BmcSimulator {
 public:
     // Starts python3 bmcsim.py and waits (up to 20 s) for it to listen; throws on failure.

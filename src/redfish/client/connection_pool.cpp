@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -53,15 +55,20 @@ private:
     std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> locks_;
 };
 
-std::string laneKey(const std::string &url, const std::string &pinnedFingerprint)
+std::string laneKey(const std::string &origin, const std::string &pinnedFingerprint)
 {
-    return originKey(url) + " " + pinnedFingerprint;
+    return origin + " " + pinnedFingerprint;
 }
 
-// Idle lanes, most recently used first. A forked child finds its parent's
-// lanes here: their sockets are the parent's too, so the child neither uses
-// nor closes them (closing would end the parent's TLS sessions); it keeps
-// them aside, still reachable, and makes its own.
+// The origins whose lanes the calling thread holds: a nested call to one of
+// them must not wait for its own thread to give a lane back.
+thread_local std::vector<std::string> originsHeldHere;
+
+// Idle lanes, most recently used first, and the connection slots each origin's
+// lanes hold. A forked child finds its parent's lanes here: their sockets are
+// the parent's too, so the child neither uses nor closes them (closing would
+// end the parent's TLS sessions); it keeps them aside, still reachable, and
+// starts with an empty budget of its own.
 class Pool {
 public:
     static Pool &get()
@@ -70,44 +77,83 @@ public:
         return *pool;
     }
 
-    Lane *take(const std::string &key)
+    Lane *take(const std::string &origin, const std::string &key, Deadline deadline, bool nested)
     {
-        {
-            std::lock_guard lock(mutex_);
-            setAsideIfForked();
-            for (auto lane = idle_.begin(); lane != idle_.end(); ++lane) {
-                if ((*lane)->key() == key) {
-                    Lane *taken = lane->release();
-                    idle_.erase(lane);
-                    return taken;
-                }
+        std::unique_ptr<Lane> closing;  // outside the lock
+        std::unique_lock lock(mutex_);
+        setAsideIfForked();
+        Budget &budget = (*budgets_)[origin];
+        for (;;) {
+            if (auto lane = findIdle([&](const Lane &idle) { return idle.key() == key; }); lane != idle_.end()) {
+                return takeIdle(lane).release();
             }
+            if (budget.slots < kMaxConnectionsPerOrigin) {
+                break;
+            }
+            if (auto lane = findIdle([&](const Lane &idle) { return idle.origin() == origin; });
+                lane != idle_.end()) {
+                closing = takeIdle(lane);
+                budget.slots -= closing->slots();
+                break;
+            }
+            if (nested || std::chrono::steady_clock::now() >= deadline) {
+                lock.unlock();
+                return new Lane(origin, key, 1, true);
+            }
+            ++budget.waiting;
+            budget.lanesGivenBack.wait_until(lock, deadline);
+            --budget.waiting;
         }
-        return new Lane(key, kMaxReadsAtOnce);
+        ++budget.slots;
+        lock.unlock();
+        return new Lane(origin, key, 1, false);
+    }
+
+    size_t widen(Lane &lane, size_t wanted)
+    {
+        if (lane.beyondBudget() || lane.slots() >= wanted) {
+            return lane.slots();
+        }
+        std::lock_guard lock(mutex_);
+        setAsideIfForked();
+        if (lane.owner() != getpid()) {
+            return lane.slots();
+        }
+        Budget &budget = (*budgets_)[lane.origin()];
+        const size_t free = kMaxConnectionsPerOrigin - std::min(budget.slots, kMaxConnectionsPerOrigin);
+        const size_t granted = std::min(free, std::min(wanted, kMaxConnectionsPerOrigin) - lane.slots());
+        budget.slots += granted;
+        lane.setSlots(lane.slots() + granted);
+        return lane.slots();
     }
 
     void giveBack(Lane *returned)
     {
         std::unique_ptr<Lane> closing(returned);
-        {
-            std::lock_guard lock(mutex_);
-            setAsideIfForked();
-            if (returned->owner() != getpid()) {
-                parentsLanes_.push_back(closing.release());
-                return;
-            }
-            size_t held = 0;
-            for (const auto &lane : idle_) {
-                held += lane->key() == returned->key() ? lane->connectionsHeld() : 0;
-            }
-            if (held + returned->connectionsHeld() > kMaxReadsAtOnce) {
-                return;  // closed below, outside the lock
-            }
-            idle_.push_front(std::move(closing));
-            if (idle_.size() > kMaxIdleLanes) {
-                closing = std::move(idle_.back());
-                idle_.pop_back();
-            }
+        std::lock_guard lock(mutex_);
+        setAsideIfForked();
+        if (returned->owner() != getpid()) {
+            parentsLanes_.push_back(closing.release());
+            return;
+        }
+        if (returned->beyondBudget()) {
+            return;  // closed on return, outside the lock
+        }
+        Budget &budget = (*budgets_)[returned->origin()];
+        if (budget.waiting > 1 && returned->slots() > 1) {
+            // A lane widened for reads made together serves one thread at a
+            // time; its slots serve the waiting threads better on lanes of their own.
+            release(budget, *returned);
+            return;
+        }
+        idle_.push_front(std::move(closing));
+        if (budget.waiting > 0) {
+            budget.lanesGivenBack.notify_one();
+        }
+        if (idle_.size() > kMaxIdleLanes) {
+            closing = std::move(idle_.back());
+            idle_.pop_back();
+            release((*budgets_)[closing->origin()], *closing);
         }
     }
 
@@ -119,6 +165,32 @@ public:
     }
 
 private:
+    struct Budget {
+        size_t slots = 0;  // held by the origin's lanes, busy and idle
+        size_t waiting = 0;
+        std::condition_variable lanesGivenBack;
+    };
+    using Budgets = std::map<std::string, Budget>;
+
+    template <class Matches>
+    std::list<std::unique_ptr<Lane>>::iterator findIdle(Matches matches)
+    {
+        return std::find_if(idle_.begin(), idle_.end(), [&](const auto &lane) { return matches(*lane); });
+    }
+
+    std::unique_ptr<Lane> takeIdle(std::list<std::unique_ptr<Lane>>::iterator lane)
+    {
+        std::unique_ptr<Lane> taken = std::move(*lane);
+        idle_.erase(lane);
+        return taken;
+    }
+
+    static void release(Budget &budget, const Lane &closed)
+    {
+        budget.slots -= std::min(budget.slots, closed.slots());
+        budget.lanesGivenBack.notify_all();
+    }
+
     void setAsideIfForked()
     {
         if (pid_ == getpid()) {
@@ -128,18 +200,24 @@ private:
             parentsLanes_.push_back(lane.release());
         }
         idle_.clear();
+        // The parent's threads that waited on its condition variables are
+        // not in the child: those are left as they are, never destroyed.
+        budgets_.release();
+        budgets_ = std::make_unique<Budgets>();
         pid_ = getpid();
     }
 
     std::mutex mutex_;
     pid_t pid_ = getpid();
     std::list<std::unique_ptr<Lane>> idle_;
+    std::unique_ptr<Budgets> budgets_ = std::make_unique<Budgets>();
     std::vector<Lane *> parentsLanes_;
 };
 
 }  // namespace
 
-Lane::Lane(std::string key, size_t connectionsAtOnce) : key_(std::move(key)), owner_(getpid())
+Lane::Lane(std::string origin, std::string key, size_t slots, bool beyondBudget)
+    : origin_(std::move(origin)), key_(std::move(key)), owner_(getpid()), beyondBudget_(beyondBudget)
 {
     if (!quarn::initCurlOnce()) {
         return;
@@ -148,10 +226,20 @@ Lane::Lane(std::string key, size_t connectionsAtOnce) : key_(std::move(key)), ow
     if (multi_ == nullptr) {
         return;
     }
-    const long atOnce = static_cast<long>(connectionsAtOnce);
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, atOnce);
+    setSlots(slots);
 }
+
+void Lane::setSlots(size_t slots)
+{
+    slots_ = slots;
+    if (multi_ != nullptr) {
+        curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(slots));
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(slots));
+    }
+}
+
+size_t Lane::widen(size_t wanted) { return Pool::get().widen(*this, wanted); }
 
 Lane::~Lane()
 {
@@ -189,14 +277,19 @@ CURL *Lane::takeHandle()
 
 void Lane::giveBack(CURL *handle) { idle_.push_back(handle); }
 
-void Lane::noteRunningAtOnce(size_t running) { connectionsHeld_ = std::max(connectionsHeld_, running); }
-
-LaneLease::LaneLease(const std::string &url, const std::string &pinnedFingerprint)
-    : lane_(Pool::get().take(laneKey(url, pinnedFingerprint)))
+LaneLease::LaneLease(const std::string &url, const std::string &pinnedFingerprint, Deadline deadline)
 {
+    const std::string origin = originKey(url);
+    const bool nested = std::find(originsHeldHere.begin(), originsHeldHere.end(), origin) != originsHeldHere.end();
+    lane_ = Pool::get().take(origin, laneKey(origin, pinnedFingerprint), deadline, nested);
+    originsHeldHere.push_back(origin);
 }
 
-LaneLease::~LaneLease() { Pool::get().giveBack(lane_); }
+LaneLease::~LaneLease()
+{
+    originsHeldHere.erase(std::find(originsHeldHere.begin(), originsHeldHere.end(), lane_->origin()));
+    Pool::get().giveBack(lane_);
+}
 
 size_t idleLanesForTesting() { return Pool::get().idleCount(); }
 

@@ -7,6 +7,12 @@
 // connections. One thread uses a lane at a time; libcurl does not support one
 // connection cache used by several threads at once. Only DNS answers and TLS
 // sessions are shared between lanes (pinned transfers resume no session).
+//
+// BMCs limit connections: the lanes of one origin, busy and idle, across
+// pins, together hold at most kMaxConnectionsPerOrigin connection slots, and a
+// lane's multi handle opens no more connections than its slots. A thread
+// that finds none free waits for a lane to be given back, within its
+// request's deadline.
 #pragma once
 
 #include <curl/curl.h>
@@ -15,14 +21,19 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "redfish/client/read_ahead.h"
+
 namespace redfish {
 
 // Idle lanes kept for the whole process, past which the oldest is closed.
 inline constexpr size_t kMaxIdleLanes = 16;
+// Connections to one BMC origin from the whole process.
+inline constexpr size_t kMaxConnectionsPerOrigin = kMaxReadsAtOnce;
 
 class Lane {
 public:
-    Lane(std::string key, size_t connectionsAtOnce);
+    // A lane beyond the budget holds its slots outside the origin's count.
+    Lane(std::string origin, std::string key, size_t slots, bool beyondBudget);
     ~Lane();  // closes the connections
     Lane(const Lane &) = delete;
     Lane &operator=(const Lane &) = delete;
@@ -31,28 +42,39 @@ public:
     // An easy handle of the lane, reset for a new request; nullptr when none can be made.
     CURL *takeHandle();
     void giveBack(CURL *handle);
-    // Connections the lane may hold open: as many as its transfers ever ran at once.
-    size_t connectionsHeld() const { return connectionsHeld_; }
-    void noteRunningAtOnce(size_t running);
+    // Connections the lane may hold open, and so transfers it may run at once.
+    size_t slots() const { return slots_; }
+    // Takes free slots of the origin, without waiting, up to wanted in all;
+    // returns the lane's slots.
+    size_t widen(size_t wanted);
 
+    const std::string &origin() const { return origin_; }
     const std::string &key() const { return key_; }
     pid_t owner() const { return owner_; }
+    bool beyondBudget() const { return beyondBudget_; }
+    // Granted by the pool; the multi handle opens no more connections.
+    void setSlots(size_t slots);
 
 private:
+    std::string origin_;
     std::string key_;
     pid_t owner_;
     CURLM *multi_ = nullptr;
     std::vector<CURL *> idle_;
     std::vector<CURL *> all_;
-    size_t connectionsHeld_ = 0;
+    size_t slots_ = 0;
+    bool beyondBudget_;
 };
 
 // A lane for the calling thread until the lease ends: an idle one of the URL's
-// origin and the pin when there is one, else a new one. Given back to the pool
-// afterwards, or closed when the pool has no room for its connections.
+// origin and the pin, else a new one with a free slot, else one in place of an
+// idle lane of the origin under another pin, else the next one given back.
+// Past the deadline, or when the thread already holds a lane of the origin (a
+// log handler calling back into the library), it does not wait: that one
+// request runs on a lane beyond the budget, closed afterwards.
 class LaneLease {
 public:
-    LaneLease(const std::string &url, const std::string &pinnedFingerprint);
+    LaneLease(const std::string &url, const std::string &pinnedFingerprint, Deadline deadline);
     ~LaneLease();
     LaneLease(const LaneLease &) = delete;
     LaneLease &operator=(const LaneLease &) = delete;

@@ -28,13 +28,13 @@ public:
     std::vector<HttpAnswer> run()
     {
         const bool several = requests_.size() > 1;
-        size_t atOnce = several && !backedOff(requests_.front().url) ? kMaxReadsAtOnce : 1;
+        // A lane left with fewer slots runs the rest one at a time on the ones it has.
+        size_t atOnce = several && !backedOff(requests_.front().url) ? lane_.widen(kMaxReadsAtOnce) : 1;
         size_t next = 0;
         while (next < requests_.size() || !running_.empty()) {
             while (next < requests_.size() && running_.size() < atOnce) {
                 start(next++);
             }
-            lane_.noteRunningAtOnce(running_.size());
             int stillRunning = 0;
             if (curl_multi_perform(lane_.multi(), &stillRunning) != CURLM_OK) {
                 abandonRunning();
@@ -122,7 +122,9 @@ std::vector<HttpAnswer> runBatch(const Service &service, const std::vector<Batch
     if (requests.empty()) {
         return {};
     }
-    LaneLease lease(requests.front().url, service.certificateFingerprint());
+    // Waiting for a lane counts towards the first request's time.
+    LaneLease lease(requests.front().url, service.certificateFingerprint(),
+                    deadline ? *deadline : deadlineAfter(kExchangeTimeLimit));
     if (lease.get()->multi() == nullptr) {
         std::vector<HttpAnswer> answers(requests.size());
         for (HttpAnswer &answer : answers) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Requests to one BMC origin run on a pooled lane (connection_pool.h) on the
 // calling thread, through libcurl's multi interface: no thread is started.
-// Several are in flight at once, at most kMaxReadsAtOnce, or one at a time
+// Several are in flight at once, at most as many as the lane has connection
+// slots (kMaxReadsAtOnce when free), or one at a time
 // while the origin is backed off (origin_back_off.h).
 #pragma once
 
