@@ -16,30 +16,16 @@ namespace {
 // More than a link; a member the BMC could not read shows as its error beside its link.
 bool expanded(json_t *member) { return json_is_object(member) && linkUri(member) == nullptr; }
 
-bool everyMemberExpanded(json_t *members)
+size_t expandedMembers(json_t *members)
 {
+    size_t count = 0;
     size_t index = 0;
     json_t *member = nullptr;
     json_array_foreach(members, index, member)
     {
-        if (!expanded(member)) {
-            return false;
-        }
+        count += expanded(member) ? 1 : 0;
     }
-    return true;
-}
-
-bool noMemberExpanded(json_t *members)
-{
-    size_t index = 0;
-    json_t *member = nullptr;
-    json_array_foreach(members, index, member)
-    {
-        if (expanded(member)) {
-            return false;
-        }
-    }
-    return true;
+    return count;
 }
 
 // A resource inside the value: a form that expands more than the members
@@ -181,9 +167,10 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     if (!json_is_array(members)) {
         return {};  // no collection: the plain read shows what it is
     }
-    if (!everyMemberExpanded(members)) {
+    const size_t expandedCount = expandedMembers(members);
+    if (expandedCount < json_array_size(members)) {
         markQueryRefused(service, expansion->form);
-        if (noMemberExpanded(members) && onlyMembersExpanded(first.payload->json)) {
+        if (expandedCount == 0 && onlyMembersExpanded(first.payload->json)) {
             // The query was ignored: this is the plain collection already.
             return {std::nullopt, std::move(first), std::nullopt};
         }
