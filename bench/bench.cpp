@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <semaphore>
 #include <set>
 #include <sstream>
 #include <string>
@@ -302,6 +303,18 @@ int main(int argc, char **argv)
         });
         printThroughput("32 fresh threads per block:", "blocks of 32 new threads, 8 calls each (bare: shared pool)",
                         library, plain);
+        // The library keeps at most 4 connections per BMC: the bare client
+        // held to the same, so the figure shows the library's own cost.
+        std::counting_semaphore<4> budget(4);
+        const Throughput capped = freshThreads(32, span, [&] {
+            bench::BareClient bare(serverUrl, &pool);
+            for (int i = 0; i < kCallsPerFreshThread; ++i) {
+                budget.acquire();
+                bare.run(systemsUris);
+                budget.release();
+            }
+        });
+        printThroughput("  bare held to 4 at once:", "the same, bare held to 4 requests at once", library, capped);
     }
 
     std::printf("== RSS of the process, Passthru /Systems[0] on one thread\n");

@@ -365,10 +365,14 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
  *   answers 404 read it again (once), and an exchange that is not answered
  *   or answered 401 drops it. "/Systems[0]" is at most 4 exchanges (240 s),
  *   2 while the root is kept. Where the kept root offers query options, a
- *   member chosen by an id its URI does not end with ("[Id=x]") adds up to
- *   two (a filter, the expanded collection), and a collection whose members
- *   a search reads is asked for them expanded first: one more when the BMC
- *   refuses that, which it is not asked again until the root is read again;
+ *   member chosen by id ("[Id=x]") is asked for with a filter first, with
+ *   the member in the answer where the BMC expands too (1 exchange in all
+ *   while the root is kept), and its collection is read with its members in
+ *   the same answer; a BMC that refuses these costs up to three more (the
+ *   filter with the members, the filter alone, the expanded collection), and
+ *   a form it refused is not asked again until the root is read again. A
+ *   collection whose members a search reads is asked for them expanded
+ *   first, likewise;
  * - a write: one exchange to a plain URI; to a path, the read of its target
  *   plus one;
  * - a collection search (account id, delete from collection, DPU inventory):

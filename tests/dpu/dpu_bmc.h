@@ -130,6 +130,17 @@ protected:
         return simulator;
     }
 
+    // Reads of a collection's member by id: the member's own GET, or the
+    // collection's filtered for that id.
+    static size_t reads(testing_support::BmcSimulator &simulator, const std::string &collection, const std::string &id)
+    {
+        size_t count = sent(simulator, "GET", collection + "/" + id).size();
+        for (auto &request : sent(simulator, "GET", collection)) {
+            count += request.query.find("%27" + id + "%27") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
     // Requests with this method whose path ends with the suffix.
     static std::vector<testing_support::RecordedRequest> sent(testing_support::BmcSimulator &simulator,
                                                               const std::string &method, const std::string &suffix)

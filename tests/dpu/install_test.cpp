@@ -224,7 +224,7 @@ TEST_F(DpuInstall, ImageDpuEndsWithEightWhenTheTaskFails)
                         "TaskStatus": "Warning"})");
     EXPECT_EQ(quarn::dpu::awaitInstallTask("dpu0", "7", quarn::dpu::kInstallMaxPolls), 8u);
     EXPECT_TRUE(log.contains("SimpleUpdate() task failed (state=2, status=2)")) << log.joined();
-    EXPECT_EQ(sent(bmc, "GET", "/TaskService/Tasks/7").size(), 1u);
+    EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 1u);
 }
 
 TEST_F(DpuInstall, AnUpdateAcceptedWithoutATaskCannotBeFollowed)
@@ -248,7 +248,7 @@ TEST_F(DpuInstall, WaitForTheTaskIsBounded)
                         "TaskStatus": "OK"})");
     EXPECT_EQ(quarn::dpu::awaitInstallTask("dpu0", "7", 3), 8u);
     EXPECT_TRUE(log.contains("SimpleUpdate() task failed (state=2, status=0): ")) << log.joined();
-    EXPECT_EQ(sent(bmc, "GET", "/TaskService/Tasks/7").size(), 3u);
+    EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 3u);
 }
 
 }  // namespace

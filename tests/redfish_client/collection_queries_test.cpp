@@ -263,14 +263,15 @@ TEST_F(CollectionQueries, AMemberByIdComesThroughAFilterOrTheExpandedCollection)
         size_t requests;  // after the kept root, for the collection and the member
     };
     // Plain: the collection, then each member until the match (the fifth).
+    // A filter with the members whole, or the collection expanded: one answer.
     const Case cases[] = {
-        {"contoso", 3},  // the collection, the filtered collection, the member
-        {"dell", 3},
-        {"hpe", 2},  // its filtered members come expanded
-        {"lenovo", 3},
-        {"fujitsu", 2},  // no filter: the expanded collection
+        {"contoso", 1},
+        {"dell", 1},
+        {"hpe", 1},
+        {"lenovo", 1},
+        {"fujitsu", 1},  // no filter: the expanded collection
         {"opensource", 6},
-        {"opensource-full", 3},
+        {"opensource-full", 1},
         {"none", 6},
     };
     addUnnamedMembers();
@@ -295,31 +296,49 @@ TEST_F(CollectionQueries, AMemberByIdComesThroughAFilterOrTheExpandedCollection)
     }
 }
 
-TEST_F(CollectionQueries, AFilterTheBmcIgnoresIsNotAskedAgain)
+TEST_F(CollectionQueries, AFilterTheBmcIgnoresOrRefusesIsNotAskedAgain)
 {
-    addUnnamedMembers();
-    useProfile("contoso");
-    const Read plain = path("/Systems[Id=A2]");
-    ASSERT_TRUE(plain.success);
-    // The kept root still offers filters; the BMC now answers every member.
-    keepingTheRoot(R"({"query_profile": "none"})");
     struct Search {
         size_t filters, expansions, requests;
     };
-    const Search searches[] = {
-        {1, 0, 7},  // the collection, the filter, its first member, then the others in order
-        {0, 1, 7},  // the collection, "$expand=." ignored, every member in order
-        {0, 1, 7},  // the same with "$expand=*"
-        {0, 0, 6},  // nothing asked: plain reads
+    struct Case {
+        const char *profile;  // what the BMC serves now, under the kept root that offers everything
+        std::vector<Search> searches;
     };
-    for (const Search &search : searches) {
-        simulator->clearRequests();
-        const Read found = path("/Systems[Id=A2]");
-        expectSameJson(plain.payload, found.payload, "search");
-        const auto requests = simulator->requests();
-        EXPECT_EQ(countWithQuery(requests, "$filter"), search.filters);
-        EXPECT_EQ(countWithQuery(requests, "$expand"), search.expansions);
-        EXPECT_EQ(requests.size(), search.requests);
+    const Case cases[] = {
+        {"none",
+         {
+             // The filter with its members whole (ignored), its first member,
+             // then the collection with "$expand=." (ignored, so it is the
+             // plain one) and the other members in order.
+             {1, 2, 7},
+             {0, 1, 6},  // the collection with "$expand=*" (ignored), every member in order
+             {0, 0, 6},  // nothing asked: plain reads
+         }},
+        {"opensource",
+         {
+             // 400 to the filter with members whole, to the filter alone and
+             // to "$expand=.", then the plain collection and every member.
+             {2, 2, 9},
+             {0, 1, 7},  // "$expand=*" refused as well
+             {0, 0, 6},
+         }},
+    };
+    addUnnamedMembers();
+    for (const Case &c : cases) {
+        useProfile("contoso");
+        const Read plain = path("/Systems[Id=A2]");
+        ASSERT_TRUE(plain.success);
+        keepingTheRoot(std::string(R"({"query_profile": ")") + c.profile + "\"}");
+        for (const Search &search : c.searches) {
+            simulator->clearRequests();
+            const Read found = path("/Systems[Id=A2]");
+            expectSameJson(plain.payload, found.payload, c.profile);
+            const auto requests = simulator->requests();
+            EXPECT_EQ(countWithQuery(requests, "$filter"), search.filters) << c.profile;
+            EXPECT_EQ(countWithQuery(requests, "$expand"), search.expansions) << c.profile;
+            EXPECT_EQ(requests.size(), search.requests) << c.profile;
+        }
     }
 }
 

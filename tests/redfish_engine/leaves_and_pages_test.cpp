@@ -110,10 +110,10 @@ TEST_F(ServiceRoot, ReadOncePerBmcAndCredentialsAndAgainWhenStale)
     EXPECT_NE(passthru("/Systems[Id=dpu0]"), "");
     EXPECT_NE(passthru("/Chassis"), "");
     EXPECT_EQ(countRequests(*simulator, "/redfish/v1/"), 0);
-    // [Id=x]: the collection and the member whose URI ends with the id.
+    // [Id=x]: one filtered read of the collection, the member in it.
     simulator->clearRequests();
     passthru("/Systems[Id=dpu1]");
-    EXPECT_EQ(simulator->requests().size(), 2u);
+    EXPECT_EQ(simulator->requests().size(), 1u);
 
     useToken();  // other credentials: the root is read again
     simulator->clearRequests();

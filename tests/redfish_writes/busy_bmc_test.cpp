@@ -56,7 +56,7 @@ TEST_P(BusyBmc, ReadIsAskedAgainOnceWhenThePauseFits)
 
     bool succeeded = false;
     if (read) {
-        char *text = Quarnlib_RedfishGetPayloadString("/Systems[Id=dpu0]");
+        char *text = Quarnlib_RedfishGetPayloadString("/Systems[1]");  // dpu0, by its own URI
         succeeded = text != nullptr;
         std::free(text);
     } else {

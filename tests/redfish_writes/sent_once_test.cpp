@@ -137,7 +137,7 @@ TEST_F(SimulatorTest, DroppedReadIsSentAgainOnANewConnection)
     std::free(Quarnlib_RedfishGetPayloadString("/Systems"));
     bmc().clearRequests();
     bmc().addFault(R"({"method": "GET", "path": "/redfish/v1/Systems/dpu0", "drop": true, "reused": true})");
-    char *text = Quarnlib_RedfishGetPayloadString("/Systems[Id=dpu0]");
+    char *text = Quarnlib_RedfishGetPayloadString("/Systems[1]");  // dpu0, by its own URI
     EXPECT_NE(text, nullptr) << log_.joined();
     std::free(text);
     EXPECT_EQ(count("GET", "/redfish/v1/Systems/dpu0"), 2);

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DellFallback,
                          ::testing::Values(FallbackCase{"Both", true, true, 0, "OK", "Completed", 0},
                                            FallbackCase{"TaskOnly", true, false, 0, "OK", "Completed", 0},
                                            FallbackCase{"JobOnly", false, true, 0, "Warning", "Running", 1},
-                                           FallbackCase{"Neither", false, false, 41, "", "", 1}),
+                                           // The filter finds none, then the collection says among how many.
+                                           FallbackCase{"Neither", false, false, 41, "", "", 2}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 // The first message of the task or job, whatever shape "Messages" has.

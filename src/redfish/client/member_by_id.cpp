@@ -36,47 +36,61 @@ bool looksLikeNumber(const std::string &id)
     return id.size() > start && id.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
-std::optional<MemberByIdHint> askFilter(Service &service, const std::string &collectionUri, const std::string &id,
-                                        ReadAhead &ahead)
-{
-    Outcome filtered = exchange(service, "GET", withQuery(collectionUri, idFilterQuery(id)), nullptr);
-    json_t *members = filtered.payload ? json_object_get(filtered.payload->json, kMembers) : nullptr;
-    if (!filtered.success || !json_is_array(members)) {
-        if (refusesQuery(filtered.status)) {
-            markQueryRefused(service, QueryForm::Filter);
-        }
-        return std::nullopt;
-    }
-    const bool held = filterHeld(members, id);
-    MemberByIdHint hint;
-    if (held && json_array_size(members) == 0) {
-        // A member whose Id is the number (not the text) matches a search
-        // that compares numbers too, yet no text filter.
-        if (looksLikeNumber(id)) {
-            return std::nullopt;
-        }
-        hint.found = MemberByIdHint::Found::None;
-    } else if (held) {
-        hint.found = MemberByIdHint::Found::First;
-        hint.uri = json_string_value(json_object_get(json_array_get(members, 0), kOdataId));
-    }
-    keepExpandedMembers(members, ahead);
-    if (!held) {
-        markQueryRefused(service, QueryForm::Filter);
-        return std::nullopt;
-    }
-    return hint;
-}
-
 }  // namespace
+
+FilteredLookup askFilteredCollection(Service &service, const std::string &collectionUri, const std::string &id,
+                                     ReadAhead &ahead)
+{
+    FilteredLookup lookup;
+    while (std::optional<IdFilter> filter = idFilter(cachedQueryFeatures(service), id)) {
+        lookup.asked = true;
+        Outcome filtered = exchange(service, "GET", withQuery(collectionUri, filter->query), nullptr);
+        json_t *members = filtered.payload ? json_object_get(filtered.payload->json, kMembers) : nullptr;
+        if (!filtered.success && filtered.status == 404) {
+            lookup.refusedIfFound = filter->form;
+            return lookup;
+        }
+        if (!filtered.success && refusesQuery(filtered.status)) {
+            markQueryRefused(service, filter->form);
+            continue;  // the filter alone may be served
+        }
+        if (!filtered.success || !json_is_array(members)) {
+            return lookup;  // the plain read says what the BMC makes of the collection
+        }
+        const bool held = filterHeld(members, id);
+        const size_t count = json_array_size(members);
+        const char *first = json_string_value(json_object_get(json_array_get(members, 0), kOdataId));
+        if (held && count > 0) {
+            lookup.said = FilteredLookup::Said::Member;
+            lookup.memberUri = first;
+        } else if (held && !looksLikeNumber(id)) {
+            // A member whose Id is the number (not the text) matches a search
+            // that compares numbers too, yet no text filter.
+            lookup.said = FilteredLookup::Said::None;
+        }
+        const size_t kept = keepExpandedMembers(members, ahead).size();
+        if (!held) {
+            markQueryRefused(service, QueryForm::Filter);
+        } else if (filter->form == QueryForm::FilterExpanded && kept < count) {
+            markQueryRefused(service, QueryForm::FilterExpanded);  // filtered, yet not expanded
+        }
+        return lookup;
+    }
+    return lookup;
+}
 
 MemberByIdHint askForMemberById(Service &service, const std::string &collectionUri, const std::string &id,
                                 ReadAhead &ahead)
 {
-    if (cachedQueryFeatures(service).filter) {
-        if (std::optional<MemberByIdHint> hint = askFilter(service, collectionUri, id, ahead)) {
-            return *hint;
-        }
+    const FilteredLookup lookup = askFilteredCollection(service, collectionUri, id, ahead);
+    if (lookup.refusedIfFound) {
+        markQueryRefused(service, *lookup.refusedIfFound);
+    }
+    if (lookup.said == FilteredLookup::Said::Member) {
+        return {MemberByIdHint::Found::First, lookup.memberUri};
+    }
+    if (lookup.said == FilteredLookup::Said::None) {
+        return {MemberByIdHint::Found::None, {}};
     }
     ExpansionAttempt attempt = readExpandedCollection(service, collectionUri, ahead);
     if (attempt.refusedIfFound) {

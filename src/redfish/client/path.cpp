@@ -7,6 +7,7 @@
 
 #include "redfish/client/collection_pages.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/client/expanded_collection.h"
 #include "redfish/client/member_by_id.h"
 #include "redfish/client/query_features.h"
 #include "redfish/client/read_ahead.h"
@@ -117,10 +118,27 @@ public:
         bool endedOnName = false;
         std::string lastName;
         for (const PathStep &step : steps) {
+            lookup_ = {};
+            collectionRead_ = false;
+            const bool searches = step.selector == PathStep::Selector::Filter;
+            if (!step.name.empty() && searches && step.property == "Id") {
+                const Search search = searchByFilter(current, step.name, step.value);
+                if (search == Search::Failed) {
+                    return std::move(failure_);
+                }
+                if (search == Search::Found) {
+                    endedOnName = false;
+                    continue;
+                }
+            }
             if (!step.name.empty()) {
                 const bool endsPath = &step == &steps.back() && step.selector == PathStep::Selector::None;
-                if (!lookUpName(current, step.name, endsPath)) {
+                const LinkKind kind = endsPath ? LinkKind::Final : searches ? LinkKind::Collection : LinkKind::Plain;
+                if (!lookUpName(current, step.name, kind)) {
                     return std::move(failure_);
+                }
+                if (lookup_.refusedIfFound) {
+                    markQueryRefused(*service_, *lookup_.refusedIfFound);
                 }
                 endedOnName = true;
                 lastName = step.name;
@@ -161,13 +179,26 @@ public:
     // Which step did not resolve and why, when every request was answered; else "".
     const std::string &reason() const { return reason_; }
 
+    // How a link is read: plainly, as the caller reads the last one, or as a
+    // collection about to be searched (its members with it where the BMC expands).
+    enum class LinkKind { Plain, Final, Collection };
+
     // Reads one resource (a collection with all its pages).
-    bool fetch(const std::string &uri, quarn::JsonRef &out, bool endsPath = false)
+    bool fetch(const std::string &uri, quarn::JsonRef &out, LinkKind kind = LinkKind::Plain)
     {
         if (service_ == nullptr) {
             return fail(uri + " is a link, and there is no service to read it with");
         }
-        Outcome outcome = endsPath && finalRead_ ? finalRead_(uri) : exchange(*service_, "GET", uri, nullptr);
+        Outcome outcome;
+        if (kind == LinkKind::Final && finalRead_) {
+            outcome = finalRead_(uri);
+        } else if (kind == LinkKind::Collection) {
+            CollectionRead read(*service_, ahead());
+            outcome = read(uri);
+            collectionRead_ = true;
+        } else {
+            outcome = exchange(*service_, "GET", uri, nullptr);
+        }
         const bool first = fetches_++ == 0;
         if (!outcome.success || !outcome.payload || outcome.payload->json == nullptr) {
             firstLinkGone_ = first && outcome.status == 404;
@@ -207,14 +238,14 @@ private:
     }
 
     // Replaces a link by the resource it names.
-    bool expand(quarn::JsonRef &value, bool endsPath = false)
+    bool expand(quarn::JsonRef &value, LinkKind kind = LinkKind::Plain)
     {
         const char *uri = linkUri(value.get());
         if (uri == nullptr) {
             return true;
         }
         quarn::JsonRef fetched;
-        if (!fetch(uri, fetched, endsPath)) {
+        if (!fetch(uri, fetched, kind)) {
             return false;
         }
         value = std::move(fetched);
@@ -222,7 +253,7 @@ private:
     }
 
     // Steps into a member of the current object, fetching it when it is a link.
-    bool enter(quarn::JsonRef &current, const std::string &name, bool endsPath)
+    bool enter(quarn::JsonRef &current, const std::string &name, LinkKind kind)
     {
         if (!json_is_object(current.get())) {
             return fail("no property " + quoted(name) + " in " + where_ + ": " + kindOf(current.get()) +
@@ -234,22 +265,22 @@ private:
         }
         current = quarn::JsonRef::borrow(member);
         where_ = inside(where_, name);
-        return expand(current, endsPath);
+        return expand(current, kind);
     }
 
-    bool lookUpName(quarn::JsonRef &current, const std::string &name, bool endsPath)
+    bool lookUpName(quarn::JsonRef &current, const std::string &name, LinkKind kind)
     {
         const bool nested = name.find('.') != std::string::npos && json_is_object(current.get()) &&
                             json_object_get(current.get(), name.c_str()) == nullptr;
         if (!nested) {
-            return enter(current, name, endsPath);
+            return enter(current, name, kind);
         }
         // "Status.Health": a nested path written with dots.
         size_t start = 0;
         while (start <= name.size()) {
             const size_t dot = name.find('.', start);
             const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            if (!enter(current, part, endsPath && dot == std::string::npos)) {
+            if (!enter(current, part, dot == std::string::npos ? kind : LinkKind::Plain)) {
                 return false;
             }
             if (dot == std::string::npos) {
@@ -375,7 +406,14 @@ private:
         // No member URI names the id: the BMC may say which member has it.
         const char *collection = json_string_value(json_object_get(keep.get(), kOdataId));
         if (ahead && collection != nullptr && likely == count && count > 0 && property == "Id") {
-            const MemberByIdHint hint = askForMemberById(*service_, collection, value, *ahead);
+            // A collection read for this search has been asked already for
+            // the member and for its members whole.
+            MemberByIdHint hint;
+            if (lookup_.said == FilteredLookup::Said::None) {
+                hint.found = MemberByIdHint::Found::None;
+            } else if (!collectionRead_) {
+                hint = askForMemberById(*service_, collection, value, *ahead);
+            }
             if (hint.found == MemberByIdHint::Found::None) {
                 return notFound();
             }
@@ -407,6 +445,48 @@ private:
             }
         }
         return notFound();
+    }
+
+    enum class Search { NotAnswered, Found, Failed };
+
+    // "Systems[Id=x]" where the BMC filters: the member in one request, before
+    // the collection is read. The member must have the id; a BMC that named
+    // another is not asked to filter again, and the collection is read.
+    Search searchByFilter(quarn::JsonRef &current, const std::string &name, const std::string &id)
+    {
+        const char *collection = json_is_object(current.get())
+                                     ? linkUri(json_object_get(current.get(), name.c_str()))
+                                     : nullptr;
+        if (service_ == nullptr || collection == nullptr) {
+            return Search::NotAnswered;
+        }
+        lookup_ = askFilteredCollection(*service_, collection, id, ahead());
+        if (lookup_.said != FilteredLookup::Said::Member) {
+            return Search::NotAnswered;
+        }
+        const std::string place = where_;
+        ahead().fetch({lookup_.memberUri});  // kept, so the collection's own search reads it at no cost
+        ++fetches_;                           // the filtered read: a 404 of the member is no stale root
+        quarn::JsonRef member;
+        if (!fetch(lookup_.memberUri, member)) {
+            return Search::Failed;
+        }
+        if (json_is_object(member.get()) && matches(member.get(), "Id", id)) {
+            current = std::move(member);
+            return Search::Found;
+        }
+        markQueryRefused(*service_, QueryForm::Filter);
+        where_ = place;
+        lookup_ = {};
+        return Search::NotAnswered;
+    }
+
+    ReadAhead &ahead()
+    {
+        if (!ahead_) {
+            ahead_.emplace(*service_);
+        }
+        return *ahead_;
     }
 
     static size_t indexOfLink(json_t *list, const std::string &uri)
@@ -444,6 +524,10 @@ private:
     uint16_t lastStatus_ = 200;
     size_t fetches_ = 0;
     bool firstLinkGone_ = false;
+    // The search the current step makes: kept answers live as long as the resolution.
+    std::optional<ReadAhead> ahead_;
+    FilteredLookup lookup_;
+    bool collectionRead_ = false;
 };
 
 // A failure that no exchange explains goes into the calling thread's record,

@@ -31,6 +31,8 @@ bool QueryFeatures::*flagOf(QueryForm form)
         return &QueryFeatures::expandNoLinks;
     case QueryForm::ExpandAll:
         return &QueryFeatures::expandAll;
+    case QueryForm::FilterExpanded:
+        return &QueryFeatures::filterExpanded;
     case QueryForm::Filter:
         break;
     }
@@ -50,6 +52,7 @@ QueryFeatures queryFeaturesOf(json_t *root)
     features.expandAll = offered(expand, "ExpandAll");
     features.levels = offered(expand, "Levels");
     features.filter = offered(supported, "FilterQuery");
+    features.filterExpanded = features.filter;
     return features;
 }
 
@@ -75,6 +78,18 @@ std::string idFilterQuery(const std::string &id)
         }
     }
     return "$filter=" + percentEncoded("Id eq '" + literal + "'");
+}
+
+std::optional<IdFilter> idFilter(const QueryFeatures &features, const std::string &id)
+{
+    if (!features.filter) {
+        return std::nullopt;
+    }
+    const std::optional<MemberExpansion> expansion = memberExpansion(features);
+    if (features.filterExpanded && expansion) {
+        return IdFilter{QueryForm::FilterExpanded, idFilterQuery(id) + "&" + expansion->query};
+    }
+    return IdFilter{QueryForm::Filter, idFilterQuery(id)};
 }
 
 bool refusesQuery(uint16_t status) { return status == 400 || status == 404 || status == 405 || status == 501; }

@@ -13,13 +13,16 @@ namespace redfish {
 
 // The query forms a BMC may refuse although its root offers them; a refusal
 // is kept with the root (root_cache.h).
-enum class QueryForm { ExpandNoLinks, ExpandAll, Filter };
+enum class QueryForm { ExpandNoLinks, ExpandAll, Filter, FilterExpanded };
 
 struct QueryFeatures {
     bool expandNoLinks = false;  // "$expand=."
     bool expandAll = false;      // "$expand=*"
     bool levels = false;         // "($levels=N)"
     bool filter = false;         // "$filter"
+    // "$filter" beside a member expansion, in one query: a BMC may serve
+    // each alone yet refuse the two together.
+    bool filterExpanded = false;
 
     void withdraw(QueryForm form);
 };
@@ -36,6 +39,14 @@ struct MemberExpansion {
 // where offered, else "*". "~" expands only what sits inside "Links", which a
 // collection's members never do. nullopt when neither is offered.
 std::optional<MemberExpansion> memberExpansion(const QueryFeatures &features);
+
+// The query that asks a collection for its members with the id, whole where
+// the BMC serves that, else as links; nullopt when no filter is offered.
+struct IdFilter {
+    QueryForm form;
+    std::string query;
+};
+std::optional<IdFilter> idFilter(const QueryFeatures &features, const std::string &id);
 
 // "$filter=Id eq 'x'" for a URL: the quote doubled, everything but unreserved
 // characters percent-encoded.
