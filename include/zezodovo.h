@@ -674,6 +674,33 @@ QUARN_EXPORT QuarnStatus Quarnlib_GetDpuTaskStatus(const char *dpuId, const char
 QUARN_EXPORT QuarnStatus Quarnlib_GetDpuShutdownStatus(const char *dpuId, const char *taskId,
                                                        int32_t *shutdownState, char *message);
 
+/*
+ * Waits that end when the BMC says so. Each reads the state first and
+ * returns at once when it is reached; else it opens the BMC's event stream
+ * (EventService.ServerSentEventUri) and reads the state again after each
+ * event that may concern it (the read decides, never the event), and at
+ * least every 8 s. Where the BMC has no stream, refuses one, or its stream
+ * fails twice running (a reconnect with Last-Event-ID follows a stream that
+ * drops), it reads the state every 2 s instead; a log line says which way it
+ * waits. The stream is read on the calling thread and closed on every way
+ * out. Bound: timeoutSeconds (at most 7 days) plus one read's exchanges.
+ */
+
+/* Until the task is in a state it does not leave (Completed, Killed,
+ * Cancelled, Exception, Interrupted): 0 with its TaskStatus and TaskState as
+ * Quarnlib_GetDpuTaskStatus gives them (message likewise, 256 bytes, may be
+ * NULL); 23 (logged) with the last ones read when timeoutSeconds pass first;
+ * the read's status when the task cannot be read (outputs untouched). */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuWaitTask(const char *dpuId, const char *taskId, uint32_t timeoutSeconds,
+                                              int32_t *taskStatus, int32_t *taskState, char *message);
+
+/* Until the DPU's system reports PowerState powerState ("On", "Off", ...);
+ * "Off" is also reached when its OS reports it halted (BootProgress
+ * OemLastState "OSHalted"), as a DPU may keep its power on. 0 when reached,
+ * 23 (logged) when timeoutSeconds pass first, 17 when the system cannot be read. */
+QUARN_EXPORT QuarnStatus Quarnlib_DpuWaitPowerState(const char *dpuId, const char *powerState,
+                                                    uint32_t timeoutSeconds);
+
 /* Not offered by the BMCs: always 4. */
 QUARN_EXPORT QuarnStatus Quarnlib_CancelDpuTask(const char *dpuId, const char *taskId);
 QUARN_EXPORT QuarnStatus Quarnlib_Dpu_Set_InstallTask_OSReady(const char *dpuId);
@@ -707,8 +734,9 @@ QUARN_EXPORT QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuIm
                                                   uint8_t installTimeoutMinutes, char *taskId);
 
 /* Installs the image over HTTP without image-server credentials and waits for
- * the task (polled every 15 seconds, for at most two hours): 0 when it completed
- * OK, 8 when it failed or did not end in time, 6 when the BMC started no task. */
+ * the task, for at most two hours, as the waits above do (read every 15 seconds
+ * where the BMC has no event stream): 0 when it completed OK, 8 when it failed,
+ * reported a problem or did not end in time, 6 when the BMC started no task. */
 QUARN_EXPORT QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t installTimeoutMinutes);
 
 /* ---- Host platform: BMC network path (KIX) -------------------------------- */

@@ -90,5 +90,5 @@ QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t i
         QUARN_LOG("SimpleUpdate() started no task to follow");
         return status::kInvalidTaskId;
     }
-    return quarn::dpu::awaitInstallTask(dpuId, taskId, quarn::dpu::kInstallMaxPolls);
+    return quarn::dpu::awaitInstallTask(dpuId, taskId, quarn::dpu::kInstallWaitLimit);
 }

@@ -11,12 +11,13 @@ namespace quarn::dpu {
 inline constexpr std::chrono::seconds kInstallPollInterval{15};
 // The BMC gives up by itself within its OS installation (at most 60 minutes)
 // and OS-ready (at most 30) timeouts; two hours also covers the image download.
-inline constexpr std::chrono::hours kInstallWaitLimit{2};
-inline constexpr int kInstallMaxPolls = static_cast<int>(kInstallWaitLimit / kInstallPollInterval);
+inline constexpr std::chrono::seconds kInstallWaitLimit{2 * 3600};
 
-// Polls the task every kInstallPollInterval: 0 when it completed OK; 8
-// (logged) when it ended otherwise, reported a problem, or was still going
-// after maxPolls polls; the task reader's status when it cannot be read.
-QuarnStatus awaitInstallTask(const char *dpuId, const char *taskId, int maxPolls);
+// Reads the task now, then after each event of the BMC's stream that may
+// concern it, or every kInstallPollInterval where the BMC has no stream: 0
+// when it completed OK; 8 (logged) when it ended otherwise, reported a
+// problem, or was still going after limit; the task reader's status when it
+// cannot be read.
+QuarnStatus awaitInstallTask(const char *dpuId, const char *taskId, std::chrono::seconds limit);
 
 }  // namespace quarn::dpu

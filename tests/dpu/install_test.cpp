@@ -222,7 +222,7 @@ TEST_F(DpuInstall, ImageDpuEndsWithEightWhenTheTaskFails)
     bmc.setResource("/redfish/v1/TaskService/Tasks/7",
                     R"({"@odata.id": "/redfish/v1/TaskService/Tasks/7", "Id": "7", "TaskState": "Running",
                         "TaskStatus": "Warning"})");
-    EXPECT_EQ(quarn::dpu::awaitInstallTask("dpu0", "7", quarn::dpu::kInstallMaxPolls), 8u);
+    EXPECT_EQ(quarn::dpu::awaitInstallTask("dpu0", "7", quarn::dpu::kInstallWaitLimit), 8u);
     EXPECT_TRUE(log.contains("SimpleUpdate() task failed (state=2, status=2)")) << log.joined();
     EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 1u);
 }
@@ -246,9 +246,9 @@ TEST_F(DpuInstall, WaitForTheTaskIsBounded)
     bmc.setResource("/redfish/v1/TaskService/Tasks/7",
                     R"({"@odata.id": "/redfish/v1/TaskService/Tasks/7", "Id": "7", "TaskState": "Running",
                         "TaskStatus": "OK"})");
-    EXPECT_EQ(quarn::dpu::awaitInstallTask("dpu0", "7", 3), 8u);
+    EXPECT_EQ(quarn::dpu::awaitInstallTask("dpu0", "7", 3 * quarn::dpu::kInstallPollInterval), 8u);
     EXPECT_TRUE(log.contains("SimpleUpdate() task failed (state=2, status=0): ")) << log.joined();
-    EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 3u);
+    EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 4u);  // at once, then after each interval
 }
 
 }  // namespace

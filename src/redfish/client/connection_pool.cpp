@@ -277,17 +277,22 @@ CURL *Lane::takeHandle()
 
 void Lane::giveBack(CURL *handle) { idle_.push_back(handle); }
 
-LaneLease::LaneLease(const std::string &url, const std::string &pinnedFingerprint, Deadline deadline)
+LaneLease::LaneLease(const std::string &url, const std::string &pinnedFingerprint, Deadline deadline, Use use)
+    : use_(use)
 {
     const std::string origin = originKey(url);
     const bool nested = std::find(originsHeldHere.begin(), originsHeldHere.end(), origin) != originsHeldHere.end();
     lane_ = Pool::get().take(origin, laneKey(origin, pinnedFingerprint), deadline, nested);
-    originsHeldHere.push_back(origin);
+    if (use_ == Use::Requests) {
+        originsHeldHere.push_back(origin);
+    }
 }
 
 LaneLease::~LaneLease()
 {
-    originsHeldHere.erase(std::find(originsHeldHere.begin(), originsHeldHere.end(), lane_->origin()));
+    if (use_ == Use::Requests) {
+        originsHeldHere.erase(std::find(originsHeldHere.begin(), originsHeldHere.end(), lane_->origin()));
+    }
     Pool::get().giveBack(lane_);
 }
 

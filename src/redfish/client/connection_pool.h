@@ -74,7 +74,12 @@ private:
 // request runs on a lane beyond the budget, closed afterwards.
 class LaneLease {
 public:
-    LaneLease(const std::string &url, const std::string &pinnedFingerprint, Deadline deadline);
+    // Apart: the lane serves one long transfer (an event stream) while the
+    // thread goes on with other requests, which then wait for lanes of their
+    // own as any thread's do.
+    enum class Use { Requests, Apart };
+    LaneLease(const std::string &url, const std::string &pinnedFingerprint, Deadline deadline,
+              Use use = Use::Requests);
     ~LaneLease();
     LaneLease(const LaneLease &) = delete;
     LaneLease &operator=(const LaneLease &) = delete;
@@ -83,6 +88,7 @@ public:
 
 private:
     Lane *lane_ = nullptr;
+    Use use_;
 };
 
 // Test seam: how many lanes are idle in the pool.

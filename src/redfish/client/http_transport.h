@@ -32,6 +32,7 @@ struct HttpRequest {
     std::string method;
     std::string url;
     const std::string *jsonBody = nullptr;  // nullptr for no body; outlives the request
+    std::vector<std::string> headers;       // "Name: value" beside the usual ones
 };
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -39,6 +40,19 @@ using Deadline = std::chrono::steady_clock::time_point;
 // The end of a nominal time from now (on the library's clock, which tests
 // speed up), though never less than a request needs in real time.
 Deadline deadlineAfter(std::chrono::seconds nominal);
+
+// The body of an answer read as it arrives (an event stream), on the
+// calling thread. Its connection stays open until the object ends.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+
+    enum class Read { Bytes, Quiet, Ended };
+    // Appends what arrives to bytes: Bytes once some came, Quiet when none
+    // came by `until`, Ended when the server or the connection ended it (why: reason()).
+    virtual Read read(std::string &bytes, Deadline until) = 0;
+    virtual std::string reason() const = 0;
+};
 
 // Credentials go only to the service's own origin. A pinned service checks
 // the server's certificate on every connection it makes.
@@ -53,6 +67,19 @@ public:
     // at once as a BatchPace (origin_back_off.h) allows.
     virtual std::vector<HttpAnswer> performTogether(const Service &service,
                                                     const std::vector<HttpRequest> &requests) = 0;
+
+    // A GET whose body is read as it arrives, until endBy at the latest.
+    // head gets the answer's status and headers; the stream comes with a 2xx
+    // head that arrived by headBy, else nullptr, and head says why (with the
+    // body of an answer that is not 2xx). The stream holds one of the
+    // origin's connections until it ends.
+    virtual std::unique_ptr<ByteStream> openStream(const Service &service, const HttpRequest &request,
+                                                   Deadline headBy, Deadline endBy, HttpAnswer &head)
+    {
+        (void)service, (void)request, (void)headBy, (void)endBy;
+        head.reason = "streams are not served";
+        return nullptr;
+    }
 };
 
 // The transport services created from now on use; nullptr goes back to curl.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "redfish/client/connection_pool.h"
+#include "redfish/client/curl_stream.h"
 #include "redfish/client/origin_back_off.h"
 #include "redfish/client/read_ahead.h"
 #include "redfish/client/service.h"
@@ -146,6 +147,12 @@ public:
     std::vector<HttpAnswer> performTogether(const Service &service, const std::vector<HttpRequest> &requests) override
     {
         return runBatch(service, requests, std::nullopt);
+    }
+
+    std::unique_ptr<ByteStream> openStream(const Service &service, const HttpRequest &request, Deadline headBy,
+                                           Deadline endBy, HttpAnswer &head) override
+    {
+        return openCurlStream(service, request, headBy, endBy, head);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "redfish/client/client.h"
 #include "redfish/client/origin.h"
@@ -210,6 +211,14 @@ Transfer *Transfer::of(CURL *handle)
     return reinterpret_cast<Transfer *>(self);
 }
 
+void Transfer::addRequestHeaders(const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines) {
+        addHeader(line);
+    }
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_.get());
+}
+
 void Transfer::addHeader(const std::string &line)
 {
     curl_slist *grown = curl_slist_append(headers_.get(), line.c_str());
@@ -223,6 +232,9 @@ size_t Transfer::collectBody(char *data, size_t size, size_t count, void *user)
 {
     auto *self = static_cast<Transfer *>(user);
     const size_t bytes = size * count;
+    if (self->sink_) {
+        return self->sink_(std::string_view(data, bytes)) ? bytes : 0;
+    }
     if (self->answer_.body.size() + bytes > kMaxBodyBytes) {
         self->overflow_ = true;
         return 0;
@@ -237,8 +249,15 @@ size_t Transfer::collectHeader(char *data, size_t size, size_t count, void *user
     HttpAnswer &answer = self->answer_;
     const size_t bytes = size * count;
     const std::string line(data, bytes);
+    if (line == "\r\n" || line == "\n") {
+        self->headArrived_ = self->headStatus_ >= 200;  // an interim 1xx head is followed by the answer's
+        return bytes;
+    }
     if (line.rfind("HTTP/", 0) == 0) {
         self->answerStarted_ = true;
+        self->headArrived_ = false;
+        const size_t space = line.find(' ');
+        self->headStatus_ = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
         answer.location.clear();  // a new response (after a 100 Continue) starts
         answer.authToken.clear();
         answer.retryAfter.clear();

@@ -5,8 +5,11 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "redfish/client/http_transport.h"
 #include "redfish/client/sending_watch.h"
@@ -25,6 +28,12 @@ public:
     Transfer &operator=(const Transfer &) = delete;
 
     CURL *handle() const { return handle_; }
+    void addRequestHeaders(const std::vector<std::string> &lines);
+    // The body goes to sink as it arrives, not into the answer, without a
+    // size limit; a sink returning false ends the transfer.
+    void streamBodyTo(std::function<bool(std::string_view)> sink) { sink_ = std::move(sink); }
+    // The answer's status line and headers have all come.
+    bool headArrived() const { return headArrived_; }
     // The answer, once the handle's transfer ended with code.
     HttpAnswer finish(CURLcode code);
 
@@ -49,6 +58,9 @@ private:
     bool overflow_ = false;
     bool answerStarted_ = false;  // a status line came
     bool pinMismatch_ = false;    // set by the handshake of a connection this transfer made
+    bool headArrived_ = false;
+    long headStatus_ = 0;
+    std::function<bool(std::string_view)> sink_;
     SendingWatch sendings_;
 };
 

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "dpu/state_waits.h"
+
+#include <jansson.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/json_ref.h"
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "core/text.h"
+#include "dpu/dpu_path.h"
+#include "redfish/event_wait.h"
+
+namespace quarn::dpu {
+
+// The same limit as the exported calls' 32-bit count of seconds, in the clock's own range.
+constexpr uint32_t kLongestWaitSeconds = 7 * 24 * 3600;
+
+static std::chrono::seconds limitOf(uint32_t timeoutSeconds)
+{
+    return std::chrono::seconds(std::min(timeoutSeconds, kLongestWaitSeconds));
+}
+
+static bool reportsProblem(int32_t taskStatus) { return taskStatus == TaskStatus_Critical || taskStatus == TaskStatus_Warning; }
+
+// The system as one read gives it; "Off" also when its OS reports it halted,
+// which a DPU may do while its power stays on.
+static StateCheck checkPowerState(const std::string &path, const char *wanted)
+{
+    std::unique_ptr<char, decltype(&std::free)> text(Quarnlib_RedfishGetPayloadString(path.c_str()), &std::free);
+    if (!text) {
+        return StateCheck::ReadFailed;
+    }
+    quarn::JsonRef system = quarn::JsonRef::adopt(json_loads(text.get(), 0, nullptr));
+    const char *power = json_string_value(json_object_get(system.get(), "PowerState"));
+    const char *oemLast = json_string_value(json_object_get(json_object_get(system.get(), "BootProgress"), "OemLastState"));
+    const bool reached = (power != nullptr && std::strcmp(power, wanted) == 0) ||
+                         (std::strcmp(wanted, "Off") == 0 && oemLast != nullptr && std::strcmp(oemLast, "OSHalted") == 0);
+    return reached ? StateCheck::Reached : StateCheck::NotYet;
+}
+
+bool isTerminalTaskState(int32_t taskState)
+{
+    switch (taskState) {
+    case TaskState_Completed:
+    case TaskState_Killed:
+    case TaskState_Cancelled:
+    case TaskState_Exception:
+    case TaskState_Interrupted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QuarnStatus waitForTask(const char *dpuId, const char *taskId, std::chrono::seconds limit,
+                        std::chrono::seconds pollInterval, bool stopAtProblem, TaskReading &reading)
+{
+    QuarnStatus readStatus = status::kSuccess;
+    const WaitRules rules{std::string("task ") + taskId + " of DPU " + dpuId, {std::string("/") + taskId}, pollInterval,
+                          limit};
+    const WaitEnd end = waitForState(rules, [&] {
+        readStatus = Quarnlib_GetDpuTaskStatus(dpuId, taskId, &reading.taskStatus, &reading.taskState, reading.message);
+        if (readStatus != status::kSuccess) {
+            return StateCheck::ReadFailed;
+        }
+        const bool ended = isTerminalTaskState(reading.taskState) || (stopAtProblem && reportsProblem(reading.taskStatus));
+        return ended ? StateCheck::Reached : StateCheck::NotYet;
+    });
+    if (end == WaitEnd::ReadFailed) {
+        return readStatus;
+    }
+    return end == WaitEnd::Reached ? status::kSuccess : status::kBmcCommandTimeout;
+}
+
+}  // namespace quarn::dpu
+
+QuarnStatus Quarnlib_DpuWaitTask(const char *dpuId, const char *taskId, uint32_t timeoutSeconds, int32_t *taskStatus,
+                                 int32_t *taskState, char *message)
+{
+    if (taskStatus == nullptr || taskState == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
+    if (!quarn::dpu::systemPath(dpuId) || !quarn::dpu::validTaskId(taskId)) {
+        return quarn::status::kInvalidInput;
+    }
+    quarn::dpu::TaskReading reading;
+    const QuarnStatus result = quarn::dpu::waitForTask(dpuId, taskId, quarn::dpu::limitOf(timeoutSeconds),
+                                                       quarn::dpu::kWaitPollInterval, false, reading);
+    if (result == quarn::status::kSuccess || result == quarn::status::kBmcCommandTimeout) {
+        *taskStatus = reading.taskStatus;
+        *taskState = reading.taskState;
+        if (message != nullptr && reading.message[0] != '\0') {
+            quarn::copyBounded(message, QUARN_MESSAGE_SIZE, reading.message);
+        }
+    }
+    if (result == quarn::status::kBmcCommandTimeout) {
+        QUARN_LOG("Task %s of DPU %s did not end within %u s", taskId, dpuId, timeoutSeconds);
+    }
+    return result;
+}
+
+QuarnStatus Quarnlib_DpuWaitPowerState(const char *dpuId, const char *powerState, uint32_t timeoutSeconds)
+{
+    if (powerState == nullptr) {
+        return quarn::dpu::missingArgument();
+    }
+    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId);
+    if (!path) {
+        return quarn::status::kInvalidInput;
+    }
+    const quarn::WaitRules rules{std::string("power state ") + powerState + " of DPU " + dpuId,
+                                 {std::string("/") + dpuId},
+                                 quarn::dpu::kWaitPollInterval,
+                                 quarn::dpu::limitOf(timeoutSeconds)};
+    switch (quarn::waitForState(rules, [&] { return quarn::dpu::checkPowerState(*path, powerState); })) {
+    case quarn::WaitEnd::Reached:
+        return quarn::status::kSuccess;
+    case quarn::WaitEnd::ReadFailed:
+        QUARN_LOG("DPU %s: failed to read its power state", dpuId);
+        return quarn::status::kGetSendFailed;
+    case quarn::WaitEnd::TimedOut:
+        break;
+    }
+    QUARN_LOG("DPU %s did not reach power state %s within %u s", dpuId, powerState, timeoutSeconds);
+    return quarn::status::kBmcCommandTimeout;
+}

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "redfish/client/event_watch.h"
+
+#include <jansson.h>
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/json_ref.h"
+#include "redfish/client/origin.h"
+#include "redfish/client/path.h"
+#include "redfish/client/redfish_keys.h"
+#include "redfish/client/service.h"
+
+namespace redfish {
+namespace {
+
+// A stream that fails this many times running is given up for polling.
+constexpr size_t kFailuresBeforePolling = 2;
+// How long the head of a stream may take.
+constexpr std::chrono::seconds kStreamHeadLimit{10};
+// Reconnect advice beyond this is not waited out: the wait polls instead.
+constexpr std::chrono::seconds kLongestReconnectPause{60};
+
+bool isEventStream(const std::string &contentType)
+{
+    return contentType.rfind("text/event-stream", 0) == 0;
+}
+
+// What the BMC said in an error body, for the reason.
+std::string bmcMessage(const HttpAnswer &head)
+{
+    std::string said = "HTTP " + std::to_string(head.status);
+    quarn::JsonRef body = quarn::JsonRef::adopt(json_loads(head.body.c_str(), 0, nullptr));
+    json_t *message = json_object_get(json_object_get(body.get(), "error"), "message");
+    if (json_is_string(message)) {
+        said += ": " + std::string(json_string_value(message));
+    }
+    return said;
+}
+
+// The origins an event's records name; false when the event is not a Redfish
+// event, or one of its records tells that the BMC lost events.
+bool originsOf(const std::string &data, std::vector<std::string> &origins)
+{
+    quarn::JsonRef event = quarn::JsonRef::adopt(json_loads(data.c_str(), 0, nullptr));
+    json_t *records = json_object_get(event.get(), "Events");
+    if (!json_is_array(records)) {
+        return false;
+    }
+    size_t index = 0;
+    json_t *record = nullptr;
+    json_array_foreach(records, index, record)
+    {
+        const char *messageId = json_string_value(json_object_get(record, "MessageId"));
+        const std::string id = messageId != nullptr ? messageId : "";
+        if (id.size() >= 19 && id.compare(id.size() - 19, 19, "EventBufferExceeded") == 0) {
+            return false;
+        }
+        const char *origin = json_string_value(json_object_get(json_object_get(record, "OriginOfCondition"), kOdataId));
+        if (origin != nullptr) {
+            origins.emplace_back(origin);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+EventWatch::EventWatch(Service &service, std::string uri, Deadline endBy)
+    : service_(service), url_(urlBelow(service.baseUrl(), uri)), endBy_(endBy)
+{
+    service_.retain();
+}
+
+EventWatch::~EventWatch()
+{
+    stream_.reset();  // the BMC allows few: closed on every way out
+    service_.release();
+}
+
+EventWatch::Wake EventWatch::failed()
+{
+    stream_.reset();
+    failed_ = true;
+    return Wake::Failed;
+}
+
+bool EventWatch::connect(Deadline until)
+{
+    if (connections_ > 0) {
+        // The BMC's advice on when to come back, within the wait.
+        const auto advice = std::min<std::chrono::milliseconds>(parser_.retry().value_or(std::chrono::milliseconds(0)),
+                                                                kLongestReconnectPause);
+        if (advice.count() > 0) {
+            quarn::clock::sleepFor(advice);
+        }
+    }
+    HttpRequest request{"GET", url_, nullptr, {"Accept: text/event-stream"}};
+    if (!parser_.lastEventId().empty()) {
+        request.headers.push_back("Last-Event-ID: " + parser_.lastEventId());
+    }
+    HttpAnswer head;
+    const Deadline headBy = std::min(until, deadlineAfter(kStreamHeadLimit));
+    stream_ = service_.transport().openStream(service_, request, headBy, endBy_, head);
+    ++connections_;
+    parser_.restart();
+    if (!stream_) {
+        const std::string said = head.result == ExchangeResult::Answered ? bmcMessage(head) : head.reason;
+        reason_ = "the event stream " + url_ + " was refused: " + said;
+        return false;
+    }
+    if (!isEventStream(head.contentType)) {
+        stream_.reset();
+        reason_ = "the event stream " + url_ + " answered " + head.contentType + ", not text/event-stream";
+        return false;
+    }
+    return true;
+}
+
+EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &origins)
+{
+    origins.clear();
+    if (failed_) {
+        return Wake::Failed;
+    }
+    if (connections_ == 0 && !connect(until)) {
+        return failed();  // no stream, or the BMC refused it
+    }
+    for (;;) {
+        if (!events_.empty()) {
+            ServerSentEvent event = std::move(events_.front());
+            events_.erase(events_.begin());
+            failuresRunning_ = 0;
+            return originsOf(event.data, origins) ? Wake::Event : Wake::Reread;
+        }
+        std::string bytes;
+        switch (stream_->read(bytes, until)) {
+        case ByteStream::Read::Bytes:
+            parser_.feed(bytes, [this](ServerSentEvent &&event) { events_.push_back(std::move(event)); });
+            break;
+        case ByteStream::Read::Quiet:
+            return Wake::Quiet;
+        case ByteStream::Read::Ended:
+            reason_ = "the event stream " + url_ + " ended: " + stream_->reason();
+            stream_.reset();
+            while (++failuresRunning_ < kFailuresBeforePolling) {
+                if (connect(until)) {
+                    return Wake::Reread;  // what happened while no stream was open is unknown
+                }
+            }
+            return failed();
+        }
+    }
+}
+
+namespace redfish {
+
+std::optional<std::string> eventStreamUri(Service &service)
+{
+    const std::optional<std::vector<PathStep>> steps = parsePath("/EventService");
+    Outcome outcome = resolveFromRoot(service, *steps);
+    json_t *uri = outcome.success && outcome.payload
+                      ? json_object_get(outcome.payload->json, "ServerSentEventUri")
+                      : nullptr;
+    if (!json_is_string(uri) || json_string_length(uri) == 0) {
+        return std::nullopt;
+    }
+    return std::string(json_string_value(uri));
+}
+
+}  // namespace redfish

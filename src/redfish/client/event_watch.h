@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: Apache-2.0
+// A BMC's event stream followed on the calling thread for the length of one
+// wait: opened, read, reopened after it drops with the last event's id (so a
+// BMC that keeps its events replays what was missed), and closed when the
+// watch ends. It tells when events may have been missed, so the caller reads
+// the resource again rather than trust what came.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "redfish/client/event_stream_parser.h"
+#include "redfish/client/http_transport.h"
+
+namespace redfish {
+
+class EventWatch {
+public:
+    // uri: the BMC's ServerSentEventUri, a "$filter=..." query added where
+    // the caller chose one. Nothing is sent before the first next().
+    EventWatch(Service &service, std::string uri, Deadline endBy);
+    ~EventWatch();
+    EventWatch(const EventWatch &) = delete;
+    EventWatch &operator=(const EventWatch &) = delete;
+
+    enum class Wake {
+        Event,   // an event came; origins: the OriginOfCondition of each of its records
+        Reread,  // events may have been missed (a new stream, the BMC's buffer exceeded): read again
+        Quiet,   // nothing came by `until`
+        Failed,  // the BMC serves no stream, refused it, or it failed twice running: poll instead
+    };
+    Wake next(Deadline until, std::vector<std::string> &origins);
+
+    // Why the watch failed, ending with what the BMC said.
+    const std::string &reason() const { return reason_; }
+    // Streams opened, the first one included.
+    size_t connections() const { return connections_; }
+
+private:
+    bool connect(Deadline until);
+    Wake failed();
+
+    Service &service_;
+    std::string url_;
+    Deadline endBy_;
+    std::unique_ptr<ByteStream> stream_;
+    EventStreamParser parser_;
+    std::vector<ServerSentEvent> events_;
+    size_t failuresRunning_ = 0;
+    size_t connections_ = 0;
+    bool failed_ = false;
+    std::string reason_;
+};
+
+// The BMC's event stream (EventService.ServerSentEventUri) through the kept
+// root; nullopt when it names none or cannot be read.
+std::optional<std::string> eventStreamUri(Service &service);
+
+}  // namespace redfish
