@@ -38,6 +38,7 @@ sys.path.insert(0, HERE)
 
 from simcore import tls, vendors  # noqa: E402
 from simcore.query_profiles import BY_VENDOR  # noqa: E402
+from simcore.sse_profiles import BY_VENDOR as SSE_BY_VENDOR  # noqa: E402
 from simcore.state import BmcState, ConfigError  # noqa: E402
 from simcore.transport import SimulatorServer  # noqa: E402
 from simcore.tree import TreeError, TreeStore, load_folder  # noqa: E402
@@ -92,7 +93,8 @@ def build_state(args) -> BmcState:
     # A bundled tree answers queries as its vendor's BMC; any other tree serves none.
     bundled = os.path.dirname(os.path.abspath(tree_folder(args.tree))) == os.path.abspath(TREES)
     settings = {"latency_ms": args.latency, "workers": args.workers,
-                "query_profile": BY_VENDOR[vendor.name] if bundled else "none"}
+                "query_profile": BY_VENDOR[vendor.name] if bundled else "none",
+                "sse_profile": SSE_BY_VENDOR[vendor.name] if bundled else "none"}
     return BmcState(store, vendor, args.user, password, args.token, **settings)
 
 
