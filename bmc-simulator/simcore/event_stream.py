@@ -43,7 +43,8 @@ def event_service_shown(state, body: dict) -> dict:
 
 
 def _setting(configured, default):
-    return default if configured is None else configured
+    """A profile's interval, shortened or lengthened by the configuration; never one it lacks."""
+    return default if configured is None or default is None else configured
 
 
 def _bad_filter(value: str) -> messages.Response:
