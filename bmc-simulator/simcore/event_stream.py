@@ -147,7 +147,8 @@ def serve(state, stream: Stream, connection, write):
                     write(data)
                     last_event = last_write = time.monotonic()
                     stream.delivered += 1
-                    stream.max_delay = max(stream.max_delay, last_write - event.published)
+                    stream.last_delay = last_write - event.published
+                    stream.max_delay = max(stream.max_delay, stream.last_delay)
                 if keep_alive and now - last_write >= keep_alive:
                     write((served.keep_alive_comment + "\n").encode())
                     last_write = now

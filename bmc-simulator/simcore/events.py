@@ -98,7 +98,7 @@ class Stream:
         self.stalled = False
         self.drop_next = False
         self.delivered = 0
-        self.max_delay = 0.0
+        self.last_delay = self.max_delay = 0.0
 
     def wants(self, event: Event) -> bool:
         return event.event_id is None or any(self._matches(view) for view in event.views)
@@ -115,7 +115,7 @@ class Stream:
 
     def shown(self) -> dict:
         return {"peer": self.peer, "query": self.query, "stalled": self.stalled, "delivered": self.delivered,
-                "maxDelayMs": round(self.max_delay * 1000, 3)}
+                "lastDelayMs": round(self.last_delay * 1000, 3), "maxDelayMs": round(self.max_delay * 1000, 3)}
 
 
 class EventBus:

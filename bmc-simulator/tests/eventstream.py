@@ -72,13 +72,14 @@ class StreamClient:
             lines.append("Authorization: Basic " + base64.b64encode(":".join(auth).encode()).decode())
         lines += [f"{name}: {value}" for name, value in (headers or {}).items()]
         self.sock.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
-        self.raw = b""
+        self.raw = bytearray()  # grows by appending: a long stream is not copied per read
         self.closed = False
         while b"\r\n\r\n" not in self.raw:
             self._receive(timeout)
             if self.closed:
                 raise AssertionError(f"no answer head: {self.raw!r}")
-        head, self.raw = self.raw.split(b"\r\n\r\n", 1)
+        head, rest = bytes(self.raw).split(b"\r\n\r\n", 1)
+        self.raw = bytearray(rest)
         status_line, *header_lines = head.decode("latin-1").split("\r\n")
         self.status = int(status_line.split()[1])
         self.headers = {k.strip().lower(): v.strip() for k, _, v in (h.partition(":") for h in header_lines)}
