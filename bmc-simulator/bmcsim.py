@@ -18,8 +18,9 @@ simulated: the Redfish protocol (HTTPS, keep-alive, OData service document and
   $filter/$top/only per vendor query profile), latency and workers, reads, PATCH/POST/
   DELETE and actions with Base-registry messages, basic/bearer/session login,
   accounts and the predefined roles enforced on writes, tasks, resets played out,
-  each bundled vendor's answer shapes, injected faults (control API /_sim/).
-not simulated: events and event subscriptions, server-sent events (SSE), SSDP,
+  server-sent event streams per vendor profile, each bundled vendor's answer
+  shapes, injected faults (control API /_sim/).
+not simulated: events pushed to subscriptions, metric reports, SSDP,
   certificate management, PasswordChangeRequired, excerpt/$orderby/$count/$search,
   JSON-schema checks of bodies, any real effect of a reset or update.
 A pass shows a client speaks Redfish as DMTF's protocol validator and the vendors'
