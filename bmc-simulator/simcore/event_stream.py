@@ -123,43 +123,50 @@ def _client_gone(connection) -> bool:
         connection.settimeout(previous)
 
 
+def _send_queued(stream: Stream, served, write) -> bool:
+    """Writes the events waiting for the stream; False when a drop fault cut one in half."""
+    while stream.queue:
+        event = stream.queue.popleft()
+        if not stream.wants(event):
+            continue
+        data = served.frame(event.event_id, event.payload)
+        if stream.drop_next:
+            write(data[:len(data) // 2])
+            return False
+        write(data)
+        stream.delivered += 1
+        stream.last_delay = time.monotonic() - event.published
+        stream.max_delay = max(stream.max_delay, stream.last_delay)
+    return True
+
+
 def serve(state, stream: Stream, connection, write):
     """Writes the stream until the client leaves, the BMC closes it, or a fault ends it."""
     served = profile(state)
-    config = state.config
-    keep_alive = _setting(config.sse_keep_alive_seconds, served.keep_alive_seconds)
-    idle_close = _setting(config.sse_idle_seconds, served.idle_close_seconds)
+    keep_alive = _setting(state.config.sse_keep_alive_seconds, served.keep_alive_seconds)
+    idle_close = _setting(state.config.sse_idle_seconds, served.idle_close_seconds)
     last_event = last_write = time.monotonic()
     try:
         if served.retry_ms is not None:
             write(served.field("retry", served.retry_ms).encode())
         while not stream.closing and not state.stopping.is_set():
-            now = time.monotonic()
+            deadlines = [time.monotonic() + RECHECK_SECONDS]
             if not stream.stalled:
-                while stream.queue:
-                    event = stream.queue.popleft()
-                    if not stream.wants(event):
-                        continue
-                    data = served.frame(event.event_id, event.payload)
-                    if stream.drop_next:
-                        write(data[:len(data) // 2])
-                        return
-                    write(data)
-                    last_event = last_write = time.monotonic()
-                    stream.delivered += 1
-                    stream.last_delay = last_write - event.published
-                    stream.max_delay = max(stream.max_delay, stream.last_delay)
+                sent = stream.delivered
+                if not _send_queued(stream, served, write):
+                    return
+                now = time.monotonic()
+                if stream.delivered != sent:
+                    last_event = last_write = now
                 if keep_alive and now - last_write >= keep_alive:
                     write((served.keep_alive_comment + "\n").encode())
                     last_write = now
                 if idle_close and now - last_event >= idle_close:
                     return
-            waits = [RECHECK_SECONDS]
-            if keep_alive and not stream.stalled:
-                waits.append(last_write + keep_alive - now)
-            if idle_close and not stream.stalled:
-                waits.append(last_event + idle_close - now)
-            readable, _, _ = select.select([connection, stream.wake_reader], [], [], max(0.0, min(waits)))
+                deadlines += [last_write + keep_alive] if keep_alive else []
+                deadlines += [last_event + idle_close] if idle_close else []
+            wait = max(0.0, min(deadlines) - time.monotonic())
+            readable, _, _ = select.select([connection, stream.wake_reader], [], [], wait)
             if stream.wake_reader in readable:
                 os.read(stream.wake_reader, 4096)
             if connection in readable and _client_gone(connection):

@@ -151,11 +151,11 @@ class EventBus:
             return True
 
     def _missed(self, last_event_id: str) -> list:
-        kept = [event.event_id for event in self._buffer]
         if last_event_id == str(self._latest):
             return []
-        if last_event_id in map(str, kept):
-            return [event for event in self._buffer if event.event_id > int(last_event_id)]
+        kept = [str(event.event_id) for event in self._buffer]
+        if last_event_id in kept:
+            return list(self._buffer)[kept.index(last_event_id) + 1:]
         return [buffer_exceeded()]
 
     def close(self, stream: Stream):
