@@ -146,6 +146,9 @@ def serve(state, stream: Stream, connection, write):
     keep_alive = _setting(state.config.sse_keep_alive_seconds, served.keep_alive_seconds)
     idle_close = _setting(state.config.sse_idle_seconds, served.idle_close_seconds)
     last_event = last_write = time.monotonic()
+    watched = select.poll()  # poll, not select: descriptors past 1024 are fine
+    watched.register(connection, select.POLLIN)
+    watched.register(stream.wake_reader, select.POLLIN)
     try:
         if served.retry_ms is not None:
             write(served.field("retry", served.retry_ms).encode())
@@ -166,10 +169,10 @@ def serve(state, stream: Stream, connection, write):
                 deadlines += [last_write + keep_alive] if keep_alive else []
                 deadlines += [last_event + idle_close] if idle_close else []
             wait = max(0.0, min(deadlines) - time.monotonic())
-            readable, _, _ = select.select([connection, stream.wake_reader], [], [], wait)
-            if stream.wake_reader in readable:
+            ready = dict(watched.poll(wait * 1000))
+            if stream.wake_reader in ready:
                 os.read(stream.wake_reader, 4096)
-            if connection in readable and _client_gone(connection):
+            if connection.fileno() in ready and _client_gone(connection):
                 return
     except (OSError, ValueError):
         return  # the client went away mid-write
