@@ -167,6 +167,22 @@ class StreamedEvents(StreamTestCase):
         self.assertTrue(client.quiet_for(0.2))
 
 
+class PushSubscriptions(StreamTestCase):
+    def test_subscriptions_check_destination_and_protocol(self):
+        subscriptions = "/redfish/v1/EventService/Subscriptions"
+        cases = [
+            ({"Destination": "https://listener/events", "Protocol": "Redfish"}, 201, None),
+            ({"Destination": "https://listener/events", "Protocol": "FTP"}, 400, "Base.1.16.PropertyValueNotInList"),
+            ({"Protocol": "Redfish"}, 400, "Base.1.16.PropertyMissing"),
+        ]
+        for body, status, message_id in cases:
+            with self.subTest(body=body):
+                reply = self.send("POST", subscriptions, body)
+                self.assertEqual(reply.status, status)
+                if message_id:
+                    self.assertEqual(reply.json["error"]["@Message.ExtendedInfo"][0]["MessageId"], message_id)
+
+
 class ReplayAndCap(StreamTestCase):
     def test_last_event_id_replays_what_came_after_it(self):
         cases = [("2", ["3", "4", "5", "6"]), ("5", ["6"]), (None, ["6"])]
