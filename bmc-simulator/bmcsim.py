@@ -18,8 +18,9 @@ simulated: the Redfish protocol (HTTPS, keep-alive, OData service document and
   $filter/$top/only per vendor query profile), latency and workers, reads, PATCH/POST/
   DELETE and actions with Base-registry messages, basic/bearer/session login,
   accounts and the predefined roles enforced on writes, tasks, resets played out,
-  each bundled vendor's answer shapes, injected faults (control API /_sim/).
-not simulated: events and event subscriptions, server-sent events (SSE), SSDP,
+  server-sent event streams per vendor profile, each bundled vendor's answer
+  shapes, injected faults (control API /_sim/).
+not simulated: events pushed to subscriptions, metric reports, SSDP,
   certificate management, PasswordChangeRequired, excerpt/$orderby/$count/$search,
   JSON-schema checks of bodies, any real effect of a reset or update.
 A pass shows a client speaks Redfish as DMTF's protocol validator and the vendors'
@@ -38,6 +39,7 @@ sys.path.insert(0, HERE)
 
 from simcore import tls, vendors  # noqa: E402
 from simcore.query_profiles import BY_VENDOR  # noqa: E402
+from simcore.sse_profiles import BY_VENDOR as SSE_BY_VENDOR  # noqa: E402
 from simcore.state import BmcState, ConfigError  # noqa: E402
 from simcore.transport import SimulatorServer  # noqa: E402
 from simcore.tree import TreeError, TreeStore, load_folder  # noqa: E402
@@ -92,7 +94,8 @@ def build_state(args) -> BmcState:
     # A bundled tree answers queries as its vendor's BMC; any other tree serves none.
     bundled = os.path.dirname(os.path.abspath(tree_folder(args.tree))) == os.path.abspath(TREES)
     settings = {"latency_ms": args.latency, "workers": args.workers,
-                "query_profile": BY_VENDOR[vendor.name] if bundled else "none"}
+                "query_profile": BY_VENDOR[vendor.name] if bundled else "none",
+                "sse_profile": SSE_BY_VENDOR[vendor.name] if bundled else "none"}
     return BmcState(store, vendor, args.user, password, args.token, **settings)
 
 

@@ -8,6 +8,7 @@ simulated BMC through it.
 import json
 import urllib.parse
 
+from .events import record
 from .faults import FaultError
 from .messages import Response
 from .state import ConfigError
@@ -116,6 +117,52 @@ def show_info(state, query, body, info):
     return Response(200, shown)
 
 
+def list_streams(state, query, body, info):
+    streams = state.events.streams()
+    return Response(200, {"open": len(streams), "streams": [s.shown() for s in streams]})
+
+
+def _each_stream(change):
+    def route(state, query, body, info):
+        streams = state.events.streams()
+        for stream in streams:
+            change(stream)
+            stream.wake()
+        return Response(200, {"open": len(streams)})
+    return route
+
+
+def _drop(stream):
+    stream.drop_next = True
+
+
+def _stall(stream):
+    stream.stalled = True
+
+
+def _resume(stream):
+    stream.stalled = False
+
+
+def restart_streams(state, query, body, info):
+    state.events.restart()
+    return Response(200, {})
+
+
+def emit_event(state, query, body, info):
+    body = body or {}
+    if not isinstance(body, dict) or not isinstance(body.get("MessageId"), str):
+        raise ValueError("an event needs at least a MessageId text")
+    count = body.get("count", 1)
+    if not isinstance(count, int) or isinstance(count, bool) or count < 1:
+        raise ValueError("count is a positive integer")
+    entry = record(body["MessageId"], str(body.get("Message", "")), body.get("OriginOfCondition"),
+                   str(body.get("MessageSeverity", "OK")), body.get("MessageArgs") or ())
+    with state.lock:
+        ids = [state.publish(dict(entry)) for _ in range(count)]
+    return Response(200, {"first": ids[0], "last": ids[-1]})
+
+
 ROUTES = {
     ("POST", "/_sim/faults"): add_fault,
     ("GET", "/_sim/faults"): list_faults,
@@ -129,4 +176,10 @@ ROUTES = {
     ("POST", "/_sim/config"): configure,
     ("GET", "/_sim/config"): show_config,
     ("GET", "/_sim/info"): show_info,
+    ("GET", "/_sim/streams"): list_streams,
+    ("POST", "/_sim/streams/drop"): _each_stream(_drop),
+    ("POST", "/_sim/streams/stall"): _each_stream(_stall),
+    ("POST", "/_sim/streams/resume"): _each_stream(_resume),
+    ("POST", "/_sim/streams/restart"): restart_streams,
+    ("POST", "/_sim/events"): emit_event,
 }

@@ -92,6 +92,13 @@ def property_value_error(name: str, value) -> Response:
                  [str(value), name])
 
 
+def property_value_not_in_list(name: str, value) -> Response:
+    return error(400, "PropertyValueNotInList",
+                 f"The value '{value}' for the property {name} is not in the list of acceptable values.",
+                 "Choose a value from the enumeration list that the implementation can support and resubmit the request if the operation failed.",
+                 [str(value), name])
+
+
 def unauthorized() -> Response:
     return error(401, "NoValidSession",
                  "There is no valid session established with the implementation.",

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: Apache-2.0
-"""Plays out a system reset in its BootProgress over `halt_reads` reads of the system."""
+"""Plays out a system reset in its BootProgress over `halt_reads` reads of the
+system, or over `halt_seconds` whether it is read or not; each step is an event."""
 
 import datetime
+
+from .events import resource_record
 
 HALT = ({"OemLastState": "OSHalting"}, {"OemLastState": "OSHalted", "PowerState": "Off"})
 BOOT_DURING = {"LastState": "OSBootStarted", "OemLastState": "OSServicesOffline", "PowerState": "On"}
@@ -25,6 +28,7 @@ def _apply(state, path: str, values: dict):
     if state.vendor.status_mirror and isinstance(mirror, dict):
         mirror["OSStatus"] = progress.get("OemLastState")
         mirror["BootStatus"] = progress.get("LastState")
+    state.publish(resource_record("ResourceChanged", path, body))
 
 
 def play_reset(state, path: str, reset_type: str):
@@ -42,12 +46,15 @@ def play_reset(state, path: str, reset_type: str):
         final = {"LastState": running, "OemLastState": "OSServicesReady", "PowerState": "On"}
     else:
         return
-    reads = state.config.halt_reads
+    reads, seconds = state.config.halt_reads, state.config.halt_seconds
     state.read_hooks.pop(path, None)
-    if during is None or reads == 0:
+    if during is None or (reads == 0 and not seconds):
         _apply(state, path, final)
         return
     _apply(state, path, during)
+    if seconds:
+        _finish_after(state, path, final, seconds)
+        return
     seen = [0]
 
     def on_read():
@@ -56,3 +63,15 @@ def play_reset(state, path: str, reset_type: str):
             _apply(state, path, final)
             state.read_hooks.pop(path, None)
     state.read_hooks[path] = on_read
+
+
+def _finish_after(state, path: str, final: dict, seconds: float):
+    def playing():
+        """Reads change nothing; the hook marks the play-out, which a resource set by hand ends."""
+    state.read_hooks[path] = playing
+
+    def finish():
+        if state.read_hooks.get(path) is playing:
+            del state.read_hooks[path]
+            _apply(state, path, final)
+    state.after(seconds, finish)

@@ -4,7 +4,7 @@
 import json
 from dataclasses import dataclass
 
-from . import actions, auth, messages, methods, odata, privileges, query, writes
+from . import actions, auth, event_stream, events, messages, methods, odata, privileges, query, writes
 from .fault_answers import fault_response
 from .query_profiles import PROFILES
 from .tree import ROOT, is_collection, parent_of
@@ -155,6 +155,8 @@ def _get(state, request: Request) -> messages.Response:
     body = query.shape(state.store, path, body, request.plan, state.config.page_size)
     if path == ROOT:
         body = _with_features(state, body)
+    elif events.resource_type_of(body) == "EventService":
+        body = event_stream.event_service_shown(state, body)
     headers = {"ETag": writes.etag(body)}
     headers.update(_described_by(body))
     return messages.Response(200, body, headers)
@@ -174,6 +176,14 @@ def _with_features(state, root: dict) -> dict:
 
 
 def _post(state, request: Request) -> messages.Response:
+    response = _create(state, request)
+    location = response.headers.get("Location")
+    if response.status == 201 and location:
+        state.publish(events.resource_record("ResourceCreated", location, state.store.get(location)))
+    return response
+
+
+def _create(state, request: Request) -> messages.Response:
     path = request.path
     sessions = state.sessions.collection()
     if path in (sessions, sessions + "/Members"):
@@ -189,8 +199,17 @@ def _post(state, request: Request) -> messages.Response:
 
 
 def _patch(state, request: Request) -> messages.Response:
-    return writes.patch(state, request.path, request.headers, request.body)
+    before = state.store.view(request.path)
+    response = writes.patch(state, request.path, request.headers, request.body)
+    after = state.store.view(request.path)
+    if response.status < 300 and after != before:
+        state.publish(events.resource_record("ResourceChanged", request.path, after))
+    return response
 
 
 def _delete(state, request: Request) -> messages.Response:
-    return writes.delete(state, request.path)
+    before = state.store.view(request.path)
+    response = writes.delete(state, request.path)
+    if response.status < 300:
+        state.publish(events.resource_record("ResourceRemoved", request.path, before))
+    return response

@@ -25,9 +25,11 @@ ordinary resources: `state.store.get(path)` under `state.lock`.
 
 import threading
 
+from .events import EventBus
 from .faults import Faults, RequestLog
 from .pacing import Workers
 from .query_profiles import PROFILES
+from .sse_profiles import PROFILES as SSE_PROFILES
 from .tree import ROOT, TreeStore
 
 TASK_STATES = ("Completed", "Exception", "Killed", "Cancelled", "Interrupted")
@@ -60,6 +62,16 @@ def _milliseconds(value):
     if not isinstance(value, (int, float)) or isinstance(value, bool) or not 0 <= value <= 3600_000:
         raise ConfigError("must be milliseconds, a number from 0 to 3600000")
     return value
+
+
+def _seconds(value):
+    if not isinstance(value, (int, float)) or isinstance(value, bool) or not 0 <= value <= 86400:
+        raise ConfigError("must be seconds, a number from 0 to 86400")
+    return value
+
+
+def _optional_seconds(value):
+    return None if value is None else _seconds(value)
 
 
 def _text(value):
@@ -100,10 +112,15 @@ CONFIG_RULES = {
     "session_limit": _optional_count,
     "session_token_length": _optional_count,
     "halt_reads": _count,
+    "halt_seconds": _seconds,
+    "task_seconds": _seconds,
     "page_size": _optional_count,
     "latency_ms": _milliseconds,
     "workers": _optional_count,
     "query_profile": _choice(tuple(PROFILES)),
+    "sse_profile": _choice(tuple(SSE_PROFILES)),
+    "sse_keep_alive_seconds": _optional_seconds,
+    "sse_idle_seconds": _optional_seconds,
 }
 
 
@@ -122,10 +139,15 @@ class Config:
         self.session_limit = None
         self.session_token_length = None
         self.halt_reads = 2
+        self.halt_seconds = 0  # 0: resets play out over reads; S: over S seconds, read or not
+        self.task_seconds = 0  # 0: tasks run over reads; S: over S seconds, read or not
         self.page_size = None  # None or 0: whole collections
         self.latency_ms = 0  # before every Redfish answer
         self.workers = None  # None or 0: every request served at once
         self.query_profile = "none"  # how $expand, $select, $filter and only are served
+        self.sse_profile = "none"  # how server-sent events are served
+        self.sse_keep_alive_seconds = None  # None: the profile's interval
+        self.sse_idle_seconds = None  # None: the profile's idle close
         self.update(settings)
 
     def update(self, changes: dict):
@@ -168,6 +190,8 @@ class BmcState:
         self.workers = Workers(lambda: self.config.workers)
         # The root as stored describes this profile; another one in use rewrites what it offers.
         self.default_query_profile = self.config.query_profile
+        self.default_sse_profile = self.config.sse_profile
+        self.events = EventBus()
         self.faults = Faults()
         self.requests = RequestLog()
         self.accounts = Accounts(self)
@@ -188,6 +212,21 @@ class BmcState:
             self.tasks.forget()
             self.faults.clear()
             self.requests.clear()
+            self.events.restart()
+
+    def after(self, seconds: float, action):
+        """Runs `action()` under the lock `seconds` from now, nobody reading (play-outs in time)."""
+        def run():
+            with self.lock:
+                if not self.stopping.is_set():
+                    action()
+        timer = threading.Timer(seconds, run)
+        timer.daemon = True
+        timer.start()
+
+    def publish(self, *records):
+        """Emits one event of these records to every open stream."""
+        return self.events.publish(list(records), SSE_PROFILES[self.config.sse_profile].buffer_size)
 
     def service_link(self, member: str, fallback: str) -> str:
         return self.store.link_target(ROOT, member) or ROOT + fallback

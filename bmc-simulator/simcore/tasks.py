@@ -4,7 +4,9 @@
 A task is New when created, Running while it is read, and takes the configured
 final state and status on the read after `task_reads` reads of any of its views
 (the task, its job mirror, its monitor). The final state is fixed from then on.
-A view replaced through the control API stops being updated.
+With `task_seconds` set when it starts, those `task_reads` + 1 steps come evenly
+over that time instead, read or not. Each change of state or percentage is an
+event. A view replaced through the control API stops being updated.
 """
 
 import datetime
@@ -12,6 +14,7 @@ import itertools
 from dataclasses import dataclass, field
 
 from . import messages
+from .events import record as event_record
 from .tree import ROOT
 
 MONITORS = ROOT + "/TaskService/TaskMonitors"
@@ -56,6 +59,10 @@ class TaskRecord:
     start: str = field(default_factory=now)
     end: str = None
     messages: list = field(default_factory=list)
+    # Steps come from a timer rather than from reads.
+    timed: bool = False
+    # (state, percent) last told in an event.
+    announced: tuple = None
 
     @property
     def done(self) -> bool:
@@ -90,7 +97,8 @@ class Tasks:
         else:
             task_id = store.next_free_id(collection)
         record = TaskRecord(task_id=task_id, name=name, task_path=f"{collection}/{task_id}",
-                            monitor_path=f"{MONITORS}/{task_id}", target=target)
+                            monitor_path=f"{MONITORS}/{task_id}", target=target,
+                            timed=bool(state.config.task_seconds))
         record.messages.append(messages.message(
             "TaskEvent.1.0.TaskStarted", f"The task with Id '{task_id}' has started.", "OK"))
         jobs = self.job_collection() if state.vendor.job_ids else None
@@ -104,7 +112,17 @@ class Tasks:
                                         "JobType": "RepositoryUpdate" if "Update" in name else "Shutdown"})
             state.read_hooks[record.job_path] = lambda: self._read(record)
         self._publish(record)
+        if record.timed:
+            self._step_later(record)
         return record
+
+    def _step_later(self, record: TaskRecord):
+        config = self._state.config
+        def step():
+            if self._records.get(record.task_id) is record and not record.done:
+                self._advance(record)
+                self._step_later(record)
+        self._state.after(config.task_seconds / (config.task_reads + 1), step)
 
     def monitor_uri(self, record: TaskRecord) -> str:
         """Where a 202 points: the task itself on BMCs that keep jobs, else a monitor."""
@@ -122,6 +140,10 @@ class Tasks:
         return messages.Response(202, body, {"Location": record.monitor_path, "Retry-After": "1"})
 
     def _read(self, record: TaskRecord):
+        if not record.timed:
+            self._advance(record)
+
+    def _advance(self, record: TaskRecord):
         record.reads += 1
         config = self._state.config
         if record.done:
@@ -136,8 +158,30 @@ class Tasks:
             record.percent = min(99, int(100 * record.reads / (config.task_reads + 1)))
         self._publish(record)
 
+    def _announce(self, record: TaskRecord):
+        """An event when the task's state or percentage changed since the last one."""
+        now = (record.state, record.percent)
+        if now == record.announced:
+            return
+        first = record.announced is None
+        record.announced = now
+        if first:
+            message = record.messages[0]
+        elif record.done:
+            message = record.messages[-1]
+        else:
+            message = messages.message("TaskEvent.1.0.TaskProgressChanged",
+                                       f"The task with Id '{record.task_id}' has changed to progress "
+                                       f"{record.percent} percent complete.", "OK")
+            message["MessageArgs"] = [record.task_id, str(record.percent)]
+        self._state.publish(event_record(message["MessageId"], message["Message"], record.task_path,
+                                         message["MessageSeverity"], message.get("MessageArgs") or [record.task_id],
+                                         resource_type="Task"))
+
     def _publish(self, record: TaskRecord):
         store, hooks = self._state.store, self._state.read_hooks
+        if any(view in hooks and store.exists(view) for view in (record.task_path, record.job_path) if view):
+            self._announce(record)
         if record.task_path in hooks and store.exists(record.task_path):
             task = store.get(record.task_path)
             task.update({

@@ -13,7 +13,7 @@ import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import control, messages, service
+from . import control, event_stream, messages, service
 from .fault_answers import fault_response
 from .tree import normalize
 
@@ -144,11 +144,16 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         try:
-            self._serve(state, entry, url, path, body, reused)
+            stream = self._serve(state, entry, url, path, body, reused, peer)
         finally:
+            # A stream holds no worker once its headers are out: it may stay open for hours.
             state.workers.leave()
+        if stream is not None:
+            self.close_connection = True
+            event_stream.serve(state, stream, self.connection, self.wfile.write)
 
-    def _serve(self, state, entry, url, path, body, reused):
+    def _serve(self, state, entry, url, path, body, reused, peer):
+        """Answers the request; returns the event stream to serve after its headers, if it opened one."""
         fault = state.faults.take(self.command, path, reused) or {}
         wait = state.config.latency_ms / 1000 + (fault.get("delay") or 0)
         if wait and state.stopping.wait(wait):
@@ -158,6 +163,12 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         response = fault_response(state, fault, self.command, path)
+        if response is None and event_stream.is_stream_uri(state, path):
+            response, stream = event_stream.open_stream(state, self.command, self.headers, url.query, peer)
+            if stream is not None:
+                state.requests.answered(entry, response.status)
+                self._send_stream_head(response)
+                return stream
         if response is None:
             try:
                 request = service.Request(self.command, path, url.query, self.headers, body)
@@ -170,6 +181,14 @@ class Handler(BaseHTTPRequestHandler):
         response.headers.update(fault.get("headers") or {})
         state.requests.answered(entry, response.status)
         self._send(response, truncate=bool(fault.get("truncate")))
+
+    def _send_stream_head(self, response: messages.Response):
+        """A stream's status and headers: no length, its body ends when the connection closes."""
+        self.send_response(response.status)
+        for name, value in response.headers.items():
+            self.send_header(name, str(value))
+        self.end_headers()
+        self.wfile.flush()
 
     def _send(self, response: messages.Response, truncate: bool = False):
         data = _encode(response)

@@ -11,6 +11,8 @@ from .tree import PRIVATE_PREFIX, parent_of, strip_private
 
 IF_MATCH_KEY = PRIVATE_PREFIX + "IfMatchRequired"
 READ_ONLY = ("@odata.id", "@odata.type", "@odata.context", "Id")
+EVENT_PROTOCOLS = ("Redfish", "Kafka", "SNMPv1", "SNMPv2c", "SNMPv3", "SMTP", "SyslogTLS", "SyslogTCP", "SyslogUDP",
+                   "SyslogRELP", "OEM")
 
 
 def etag(body: dict) -> str:
@@ -100,6 +102,10 @@ def post_to_collection(state, path: str, body: bytes) -> messages.Response:
     if path == state.accounts.collection():
         return state.accounts.create_from_request(parsed)
     store = state.store
+    if str((store.get(path) or {}).get("@odata.type", "")).startswith("#EventDestinationCollection."):
+        refusal = _subscription_refusal(parsed)
+        if refusal:
+            return refusal
     member_id = state.store.next_free_id(path)
     member = f"{path}/{member_id}"
     created = {k: v for k, v in parsed.items() if not k.startswith(PRIVATE_PREFIX) and k not in READ_ONLY}
@@ -107,6 +113,16 @@ def post_to_collection(state, path: str, body: bytes) -> messages.Response:
     created.setdefault("Name", member_id)
     store.put(member, created)
     return messages.Response(201, store.view(member), {"Location": member})
+
+
+def _subscription_refusal(subscription: dict):
+    """Why an event subscription cannot be made, or None."""
+    if not isinstance(subscription.get("Destination"), str) or not subscription["Destination"]:
+        return messages.property_missing("Destination")
+    protocol = subscription.get("Protocol", "Redfish")
+    if protocol not in EVENT_PROTOCOLS:
+        return messages.property_value_not_in_list("Protocol", protocol)
+    return None
 
 
 def delete(state, path: str) -> messages.Response:

@@ -2,7 +2,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "support/bmc_simulator.h"
@@ -118,4 +121,53 @@ TEST(SimulatorLauncher, LatencyAndWorkersFromOptionsShowInTheLog)
         EXPECT_GE(request.answered - request.started, 0.02);
     }
     EXPECT_EQ(testing_support::sequentialDepth(recorded), 2u);
+}
+
+namespace {
+
+// Reads an event stream until its first event has come whole, then hangs up.
+size_t untilFirstEvent(char *data, size_t size, size_t count, void *received)
+{
+    auto *text = static_cast<std::string *>(received);
+    text->append(data, size * count);
+    return text->find("data: ") != std::string::npos && text->find("\n\n") != std::string::npos ? 0 : size * count;
+}
+
+template <typename Condition>
+bool within10Seconds(Condition condition)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(SimulatorLauncher, CountsOpenStreamsAndEmitsEvents)
+{
+    BmcSimulator simulator;
+    std::string received;
+    std::thread client([&] {
+        CURL *handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, (simulator.url() + "/redfish/v1/EventService/SSE").c_str());
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, 20L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, untilFirstEvent);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+        curl_easy_perform(handle);
+        curl_easy_cleanup(handle);
+    });
+    ASSERT_TRUE(within10Seconds([&] { return simulator.openStreams() == 1; }));
+    simulator.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "OriginOfCondition": "/redfish/v1/Systems/dpu0"})");
+    client.join();
+    EXPECT_NE(received.find("id: 1\n"), std::string::npos) << received;
+    EXPECT_NE(received.find("\"OriginOfCondition\": {\"@odata.id\": \"/redfish/v1/Systems/dpu0\"}"), std::string::npos);
+    EXPECT_TRUE(within10Seconds([&] { return simulator.openStreams() == 0; }));
+    simulator.streamFault("restart");
 }

@@ -377,6 +377,27 @@ void BmcSimulator::reset()
     checked("POST", "/_sim/reset", "");
 }
 
+size_t BmcSimulator::openStreams()
+{
+    std::string answer = checked("GET", "/_sim/streams", "");
+    std::unique_ptr<json_t, JsonDeleter> root(json_loads(answer.c_str(), 0, nullptr));
+    json_t *open = root ? json_object_get(root.get(), "open") : nullptr;
+    if (!json_is_integer(open)) {
+        throw std::runtime_error("bmc simulator streams answer unreadable: " + answer);
+    }
+    return static_cast<size_t>(json_integer_value(open));
+}
+
+void BmcSimulator::emitEvent(const std::string &recordJson)
+{
+    checked("POST", "/_sim/events", recordJson);
+}
+
+void BmcSimulator::streamFault(const std::string &fault)
+{
+    checked("POST", "/_sim/streams/" + fault, "");
+}
+
 namespace {
 
 std::string mockupsFolder()

@@ -72,6 +72,14 @@ public:
     void configure(const std::string &json);
     void reset();
 
+    // Server-sent event streams open at this moment.
+    size_t openStreams();
+    // Emits one event of this record, e.g. {"MessageId": "...", "OriginOfCondition": "/redfish/v1/..."}.
+    void emitEvent(const std::string &recordJson);
+    // A fault on every open stream: "drop" (the next event cut in half, then closed),
+    // "stall" (silent, kept open), "resume", or "restart" (all closed, ids from 1 again).
+    void streamFault(const std::string &fault);
+
     // A DMTF public mockup (e.g. "public-smartnic") from the folder named by
     // ZEZODOVO_MOCKUPS, by default ../shared/mockups beside the repository;
     // "" when it is not there. The mockups are not part of the repository.
