@@ -350,6 +350,20 @@ QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName);
 /* First key of the first system's "Oem" into a 64-byte buffer (untouched if absent). */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName);
 
+/* Called with each event's JSON text as the BMC's event stream sent it
+ * (EventService.ServerSentEventUri), and with NULL about once a second while
+ * none comes; a nonzero return ends the watch. The text is valid only during
+ * the call. */
+typedef int (*QuarnEventCallback)(const char *eventJson, void *context);
+
+/* Follows the BMC's event stream on the calling thread, resuming it with
+ * Last-Event-ID when it drops, until the callback ends it or timeoutSeconds
+ * (at most 7 days) pass: 0 then; 4 when the BMC names no stream; 17 (logged,
+ * ending with what the BMC said) when it refuses the stream or the stream
+ * fails twice running. The stream is closed on every way out. */
+QUARN_EXPORT QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *context,
+                                                     uint32_t timeoutSeconds);
+
 /* ---- Redfish exchanges: time bounds, diagnostics, certificate pins ------------ */
 
 /*

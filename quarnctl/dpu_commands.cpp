@@ -29,7 +29,6 @@ int badUsage(const char *text) { return usageError(std::string("dpu ") + text); 
 
 // How long `dpu shutdown --wait` follows a shutdown, and how often it looks.
 constexpr int kShutdownWaitSeconds = 600;
-constexpr int kShutdownPollSeconds = 2;
 
 // The library picks its DPU behaviour by vendor; learn it from the BMC's
 // service root, as initialisation would from the BMC.
@@ -152,52 +151,95 @@ int runList(const Options &options, const std::vector<std::string> &args)
     return status == 0 ? kExitOk : kExitFailure;
 }
 
+// The shutdown's state as the library reads it, shown; false when it failed.
+bool showShutdown(Progress &progress, const std::string &id, const char *taskId, int32_t &state, int &exitCode)
+{
+    char message[512] = {};
+    const QuarnStatus status = Quarnlib_GetDpuShutdownStatus(id.c_str(), taskId, &state, message);
+    if (status != 0) {
+        progress.done();
+        exitCode = finish(status);
+        return false;
+    }
+    const TaskDetails details = readTaskDetails(taskId);
+    progress.show(details.percent,
+                  std::string("task ") + taskId + ": " + (details.latestMessage.empty() ? message : details.latestMessage));
+    if (state == QUARN_DPU_SHUTDOWN_FAILED) {
+        progress.done();
+        std::fprintf(stderr, "quarnctl: shutdown of DPU %s failed: %s\n", id.c_str(), message);
+        exitCode = kExitFailure;
+        return false;
+    }
+    return true;
+}
+
+bool showSystem(Progress &progress, const std::string &id)
+{
+    const SystemState system = readSystemState(id);
+    progress.show(-1, "system " + id + ": " + (system.read ? system.describe() : "not readable"));
+    return system.down();
+}
+
+int timedOut(Progress &progress, const std::string &id)
+{
+    progress.done();
+    std::fprintf(stderr, "quarnctl: DPU %s did not shut down within %d s\n", id.c_str(), kShutdownWaitSeconds);
+    return kExitTimedOut;
+}
+
 // Done only when the system itself says it is down: a task may end before
-// the operating system has halted.
-int followShutdown(const std::string &id, const char *taskId, int pollSeconds)
+// the operating system has halted. The library's waits end when the BMC
+// says so (on its event stream where it has one).
+int followShutdown(const std::string &id, const char *taskId)
 {
     Progress progress;
-    bool taskEnded = taskId == nullptr;
-    for (int waited = 0; waited < kShutdownWaitSeconds; waited += pollSeconds) {
-        if (!taskEnded) {
-            int32_t state = QUARN_DPU_SHUTDOWN_UNRECOGNISED;
-            char message[512] = {};
-            const QuarnStatus status = Quarnlib_GetDpuShutdownStatus(id.c_str(), taskId, &state, message);
+    const auto start = std::chrono::steady_clock::now();
+    int exitCode = kExitOk;
+    if (taskId != nullptr) {
+        int32_t state = QUARN_DPU_SHUTDOWN_UNRECOGNISED;
+        if (!showShutdown(progress, id, taskId, state, exitCode)) {
+            return exitCode;
+        }
+        if (state != QUARN_DPU_SHUTDOWN_DONE) {
+            int32_t taskStatus = -1;
+            int32_t taskState = -1;
+            const QuarnStatus status =
+                Quarnlib_DpuWaitTask(id.c_str(), taskId, kShutdownWaitSeconds, &taskStatus, &taskState, nullptr);
+            if (status == QUARN_STATUS_BMC_COMMAND_TIMEOUT) {
+                return timedOut(progress, id);
+            }
             if (status != 0) {
                 progress.done();
                 return finish(status);
             }
-            const TaskDetails details = readTaskDetails(taskId);
-            progress.show(details.percent, std::string("task ") + taskId + ": " +
-                                               (details.latestMessage.empty() ? message : details.latestMessage));
-            if (state == QUARN_DPU_SHUTDOWN_FAILED) {
-                progress.done();
-                std::fprintf(stderr, "quarnctl: shutdown of DPU %s failed: %s\n", id.c_str(), message);
-                return kExitFailure;
-            }
-            taskEnded = state == QUARN_DPU_SHUTDOWN_DONE;
-        }
-        if (taskEnded) {
-            const SystemState system = readSystemState(id);
-            progress.show(-1, "system " + id + ": " + (system.read ? system.describe() : "not readable"));
-            if (system.down()) {
-                progress.done();
-                std::printf("DPU %s is shut down\n", id.c_str());
-                return kExitOk;
+            if (!showShutdown(progress, id, taskId, state, exitCode)) {
+                return exitCode;
             }
         }
-        pause(progress, pollSeconds);
+    }
+    if (!showSystem(progress, id)) {
+        const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        const long left = std::max<long>(kShutdownWaitSeconds - static_cast<long>(spent.count()), 1);
+        const QuarnStatus status = Quarnlib_DpuWaitPowerState(id.c_str(), "Off", static_cast<uint32_t>(left));
+        if (status == QUARN_STATUS_BMC_COMMAND_TIMEOUT) {
+            return timedOut(progress, id);
+        }
+        if (status != 0) {
+            progress.done();
+            return finish(status);
+        }
+        showSystem(progress, id);
     }
     progress.done();
-    std::fprintf(stderr, "quarnctl: DPU %s did not shut down within %d s\n", id.c_str(), kShutdownWaitSeconds);
-    return kExitTimedOut;
+    std::printf("DPU %s is shut down\n", id.c_str());
+    return kExitOk;
 }
 
 int runShutdown(const Options &options, const std::vector<std::string> &args)
 {
     const char *usageText = "shutdown ID [--wait] [--poll SECONDS]";
     bool wait = false;
-    int pollSeconds = kShutdownPollSeconds;
+    int pollSeconds = 1;  // accepted for scripts written before the library waited by itself
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--wait") {
             wait = true;
@@ -231,7 +273,7 @@ int runShutdown(const Options &options, const std::vector<std::string> &args)
         std::fprintf(out, "shutdown requested; task %s\n", taskId);
     }
     std::fflush(out);
-    return wait ? followShutdown(args[0], noTask ? nullptr : taskId, pollSeconds) : kExitOk;
+    return wait ? followShutdown(args[0], noTask ? nullptr : taskId) : kExitOk;
 }
 
 int runRestart(const Options &options, const std::vector<std::string> &args)
@@ -302,47 +344,41 @@ int runState(const Options &options, const std::vector<std::string> &args)
     return kExitOk;
 }
 
-// Follows the installation task: the library's state, the task's percent and latest message.
-int followInstall(const std::string &id, const char *taskId, int pollSeconds)
+// Follows the installation task until it ends (the library's wait ends when
+// the BMC says so), then shows its percent and latest message.
+int followInstall(const std::string &id, const char *taskId)
 {
-    // As long as the library itself would wait.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(2);
+    constexpr uint32_t kInstallWaitSeconds = 2 * 3600;  // as long as the library itself would wait
     Progress progress;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pause(progress, pollSeconds);
-        int32_t taskStatus = -1;
-        int32_t taskState = -1;
-        char message[QUARN_MESSAGE_SIZE] = {};
-        const QuarnStatus status = Quarnlib_GetDpuTaskStatus(id.c_str(), taskId, &taskStatus, &taskState, message);
-        if (status != 0) {
-            progress.done();
-            return finish(status);
-        }
-        const char *const states[] = {"Completed", "New",       "Running",    "Pending",  "Killed",   "Cancelled",
-                                      "Cancelling", "Exception", "Interrupted", "Starting", "Stopping", "Suspended"};
-        const char *const statuses[] = {"OK", "Critical", "Warning"};
-        const char *stateName = taskState >= 0 && taskState < 12 ? states[taskState] : "unknown";
-        const char *statusName = taskStatus >= 0 && taskStatus < 3 ? statuses[taskStatus] : "unknown";
-        const TaskDetails details = readTaskDetails(taskId);
-        const std::string latest = details.latestMessage.empty() ? message : details.latestMessage;
-        progress.show(details.percent, std::string("task ") + taskId + " " + stateName + " (" + statusName + ")" +
-                                           (latest.empty() ? "" : ": ") + latest);
-        if (taskState == TaskState_Completed && taskStatus == TaskStatus_OK) {
-            progress.done();
-            std::printf("image installed on DPU %s\n", id.c_str());
-            return kExitOk;
-        }
-        const bool ended = taskState == TaskState_Completed || taskState == TaskState_Killed ||
-                           taskState == TaskState_Cancelled || taskState == TaskState_Exception ||
-                           taskState == TaskState_Interrupted;
-        if (ended || taskStatus == TaskStatus_Critical || taskStatus == TaskStatus_Warning) {
-            progress.done();
-            return finish(8);
-        }
+    int32_t taskStatus = -1;
+    int32_t taskState = -1;
+    char message[QUARN_MESSAGE_SIZE] = {};
+    const QuarnStatus status =
+        Quarnlib_DpuWaitTask(id.c_str(), taskId, kInstallWaitSeconds, &taskStatus, &taskState, message);
+    if (status == QUARN_STATUS_BMC_COMMAND_TIMEOUT) {
+        progress.done();
+        std::fprintf(stderr, "quarnctl: the installation did not end in time\n");
+        return kExitTimedOut;
     }
+    if (status != 0) {
+        progress.done();
+        return finish(status);
+    }
+    const char *const states[] = {"Completed", "New",       "Running",    "Pending",  "Killed",   "Cancelled",
+                                  "Cancelling", "Exception", "Interrupted", "Starting", "Stopping", "Suspended"};
+    const char *const statuses[] = {"OK", "Critical", "Warning"};
+    const char *stateName = taskState >= 0 && taskState < 12 ? states[taskState] : "unknown";
+    const char *statusName = taskStatus >= 0 && taskStatus < 3 ? statuses[taskStatus] : "unknown";
+    const TaskDetails details = readTaskDetails(taskId);
+    const std::string latest = details.latestMessage.empty() ? message : details.latestMessage;
+    progress.show(details.percent, std::string("task ") + taskId + " " + stateName + " (" + statusName + ")" +
+                                       (latest.empty() ? "" : ": ") + latest);
     progress.done();
-    std::fprintf(stderr, "quarnctl: the installation did not end in time\n");
-    return kExitTimedOut;
+    if (taskState == TaskState_Completed && taskStatus == TaskStatus_OK) {
+        std::printf("image installed on DPU %s\n", id.c_str());
+        return kExitOk;
+    }
+    return finish(8);
 }
 
 int runInstall(const Options &options, const std::vector<std::string> &args)
@@ -353,7 +389,7 @@ int runInstall(const Options &options, const std::vector<std::string> &args)
         return badUsage(usageText);
     }
     int timeout = 45;
-    int pollSeconds = 15;
+    int pollSeconds = 1;  // accepted for scripts written before the library waited by itself
     std::string imageUser;
     std::string imagePassword;
     if (const char *fromEnvironment = std::getenv("QUARNCTL_IMAGE_PASSWORD")) {
@@ -389,21 +425,22 @@ int runInstall(const Options &options, const std::vector<std::string> &args)
         return finish(status);
     }
     std::fprintf(stderr, "installation started; task %s\n", taskId);
-    return followInstall(args[0], taskId, pollSeconds);
+    return followInstall(args[0], taskId);
 }
 
 const Command kCommands[] = {
     {"dpu list", "", "the DPUs the BMC knows of", runList, true},
     {"dpu shutdown", "ID [--wait] [--poll SECONDS]",
-     "graceful shutdown; --wait follows it until the system is down (polls every 2 s,\n"
-     "gives up after 10 min)",
+     "graceful shutdown; --wait follows it until the system is down (on the BMC's event\n"
+     "stream, else reading every 2 s; gives up after 10 min; --poll is accepted and unused)",
      runShutdown},
     {"dpu restart", "ID", "forced restart", runRestart},
     {"dpu state", "ID", "secure boot and boot progress", runState, true},
     {"dpu install", "ID URI [--timeout MIN] [--image-user NAME] [--image-password-file FILE] [--poll SECONDS]",
      "install an ISO image and follow its task (defaults: the BMC gives up after --timeout 45 min,\n"
-     "quarnctl polls every 15 s and waits at most 2 h; the image password may also come\n"
-     "from QUARNCTL_IMAGE_PASSWORD)",
+     "quarnctl follows the task on the BMC's event stream, else reading every 2 s, for at\n"
+     "most 2 h; --poll is accepted and unused; the image password may also come from\n"
+     "QUARNCTL_IMAGE_PASSWORD)",
      runInstall},
 };
 

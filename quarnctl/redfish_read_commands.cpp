@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// Redfish reads: get (pass-through), vendor, check.
+// Redfish reads: get (pass-through), vendor, check, events.
+#include <jansson.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,10 +71,44 @@ int runCheck(const Options &options, const std::vector<std::string> &args)
     return finish(QUARN_STATUS_AUTH_FAILED);
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+// Each event as one line of JSON, as it comes; stops once interrupted.
+int printEvent(const char *eventJson, void *)
+{
+    if (eventJson != nullptr) {
+        json_t *event = json_loads(eventJson, 0, nullptr);
+        char *line = event != nullptr ? json_dumps(event, JSON_COMPACT) : nullptr;
+        std::printf("%s\n", line != nullptr ? line : eventJson);
+        std::fflush(stdout);
+        std::free(line);
+        json_decref(event);
+    }
+    return interrupted ? 1 : 0;
+}
+
+int runEvents(const Options &options, const std::vector<std::string> &args)
+{
+    uint32_t seconds = 7 * 24 * 3600;
+    if (args.size() == 2 && args[0] == "--for") {
+        seconds = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
+    } else if (!args.empty()) {
+        return usageError("events [--for SECONDS]");
+    }
+    installVendorSpec(options);
+    std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
+    return finish(Quarnlib_RedfishWatchEvents(printEvent, nullptr, seconds));
+}
+
 const Command kCommands[] = {
     {"get", "PATH|URI", "read a Redfish resource as JSON (/Systems[0] or /redfish/v1/Systems/1)", runGet, true},
     {"vendor", "", "the BMC's vendor (generic when it names none), vendor id and OEM name", runVendor, true},
     {"check", "", "check the credentials against the BMC", runCheck, true},
+    {"events", "[--for SECONDS]",
+     "print the BMC's events as JSON lines until interrupted (or for SECONDS),\n"
+     "resuming its event stream when it drops",
+     runEvents},
 };
 
 }  // namespace

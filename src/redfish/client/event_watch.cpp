@@ -121,6 +121,7 @@ bool EventWatch::connect(Deadline until)
 EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &origins)
 {
     origins.clear();
+    eventData_.clear();
     if (failed_) {
         return Wake::Failed;
     }
@@ -132,7 +133,8 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
             ServerSentEvent event = std::move(events_.front());
             events_.erase(events_.begin());
             failuresRunning_ = 0;
-            return originsOf(event.data, origins) ? Wake::Event : Wake::Reread;
+            eventData_ = std::move(event.data);
+            return originsOf(eventData_, origins) ? Wake::Event : Wake::Reread;
         }
         std::string bytes;
         switch (stream_->read(bytes, until)) {

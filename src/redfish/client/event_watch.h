@@ -33,6 +33,8 @@ public:
     };
     Wake next(Deadline until, std::vector<std::string> &origins);
 
+    // The data of the event the last next() returned for, "" when none.
+    const std::string &eventData() const { return eventData_; }
     // Why the watch failed, ending with what the BMC said.
     const std::string &reason() const { return reason_; }
     // Streams opened, the first one included.
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<ByteStream> stream_;
     EventStreamParser parser_;
     std::vector<ServerSentEvent> events_;
+    std::string eventData_;
     size_t failuresRunning_ = 0;
     size_t connections_ = 0;
     bool failed_ = false;

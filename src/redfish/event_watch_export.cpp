@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: Apache-2.0
+// The BMC's events handed to the caller as they come.
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/status_codes.h"
+#include "redfish/client/event_watch.h"
+#include "redfish/client/service.h"
+#include "redfish/service_init.h"
+#include "zezodovo.h"
+
+namespace {
+
+// How often a quiet watch hands the caller a NULL, to let it stop.
+constexpr std::chrono::seconds kQuietTick{1};
+constexpr uint32_t kLongestWatchSeconds = 7 * 24 * 3600;
+
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *context, uint32_t timeoutSeconds)
+{
+    if (callback == nullptr) {
+        QUARN_LOG("Quarnlib_RedfishWatchEvents: no callback");
+        return quarn::status::kInvalidInput;
+    }
+    quarn::ServicePtr service = quarn::openService();
+    if (!service) {
+        QUARN_LOG("Events: Quarnlib_RedfishInit failed");
+        return quarn::status::kRedfishInit;
+    }
+    const std::optional<std::string> uri = redfish::eventStreamUri(*service);
+    if (!uri) {
+        QUARN_LOG("Events: the BMC names no event stream");
+        return quarn::status::kNotSupported;
+    }
+    const auto endBy = redfish::deadlineAfter(std::chrono::seconds(std::min(timeoutSeconds, kLongestWatchSeconds)));
+    redfish::EventWatch watch(*service, *uri, endBy);
+    std::vector<std::string> origins;
+    while (std::chrono::steady_clock::now() < endBy) {
+        const auto wake = watch.next(std::min(endBy, redfish::deadlineAfter(kQuietTick)), origins);
+        if (wake == redfish::EventWatch::Wake::Failed) {
+            QUARN_LOG("Events: %s", watch.reason().c_str());
+            return quarn::status::kGetSendFailed;
+        }
+        const char *data = watch.eventData().empty() ? nullptr : watch.eventData().c_str();
+        if (callback(data, context) != 0) {
+            break;
+        }
+    }
+    return quarn::status::kSuccess;
+}

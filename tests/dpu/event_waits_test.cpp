@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: Apache-2.0
+// Waits that end when the BMC says so: on its event stream where it has one,
+// by reading at an interval where not, against simulated BMCs over real HTTPS.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dpu_bmc.h"
+#include "support/event_stream_holder.h"
+
+using dpu_test::DpuBmcTest;
+using namespace dpu_test::as_vendor;
+using testing_support::BmcSimulator;
+using testing_support::FastClock;
+
+namespace {
+
+constexpr const char *kOnTheStream = "on the BMC's event stream";
+constexpr const char *kByReading = "by reading it every 2 s";
+
+class EventWaits : public DpuBmcTest {
+protected:
+    // A shutdown whose task ends on the BMC's timer, whoever reads it.
+    std::string startTimedTask(BmcSimulator &bmc, const char *seconds)
+    {
+        bmc.configure(std::string(R"({"action_answer": 202, "task_reads": 3, "task_seconds": )") + seconds + "}");
+        char taskId[64] = {};
+        EXPECT_EQ(Quarnlib_DpuShutdown("dpu0", taskId), 0u) << log.joined();
+        return taskId;
+    }
+};
+
+TEST_F(EventWaits, ATaskWaitEndsOnTheStreamOrByReadingWhereThereIsNone)
+{
+    struct Case {
+        const char *name;
+        const char *sseProfile;
+        const char *logged;
+    } const cases[] = {
+        {"one-line stream", "contoso", kOnTheStream},
+        {"multi-line stream", "lenovo", kOnTheStream},
+        {"a cap of two", "dell", kOnTheStream},
+        {"no stream", "none", kByReading},
+    };
+    FastClock fast(dpu_test::kFastClock);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmcSimulator &bmc = use(kAsFujitsu);
+        bmc.configure(std::string(R"({"sse_profile": ")") + c.sseProfile + "\"}");
+        const std::string taskId = startTimedTask(bmc, "1");
+        log.clear();
+        int32_t taskStatus = -9, taskState = -9;
+        char message[256] = {};
+        ASSERT_EQ(Quarnlib_DpuWaitTask("dpu0", taskId.c_str(), 60, &taskStatus, &taskState, message), 0u)
+            << log.joined();
+        EXPECT_EQ(taskState, TaskState_Completed);
+        EXPECT_EQ(taskStatus, TaskStatus_OK);
+        EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+        EXPECT_EQ(bmc.openStreams(), 0u);
+    }
+}
+
+TEST_F(EventWaits, ATaskAlreadyEndedIsReadOnceAndNoStreamOpens)
+{
+    BmcSimulator &bmc = use(kAsFujitsu);
+    bmc.setResource("/redfish/v1/TaskService/Tasks/7",
+                    R"({"@odata.id": "/redfish/v1/TaskService/Tasks/7", "Id": "7", "TaskState": "Completed",
+                        "TaskStatus": "Warning"})");
+    bmc.clearRequests();
+    int32_t taskStatus = -9, taskState = -9;
+    ASSERT_EQ(Quarnlib_DpuWaitTask("dpu0", "7", 60, &taskStatus, &taskState, nullptr), 0u) << log.joined();
+    EXPECT_EQ(taskStatus, TaskStatus_Warning);
+    EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 1u);
+    EXPECT_TRUE(sent(bmc, "GET", "/EventService/SSE").empty());
+}
+
+TEST_F(EventWaits, APowerStateIsReachedWhenTheResetPlaysOutWithNobodyReading)
+{
+    BmcSimulator &bmc = use(kAsHpe);  // the shutdown starts no task: the system tells
+    bmc.configure(R"({"action_answer": 204, "halt_seconds": 1})");
+    char taskId[64] = {};
+    ASSERT_EQ(Quarnlib_DpuShutdown("dpu0", taskId), 0u) << log.joined();
+    bmc.clearRequests();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Quarnlib_DpuWaitPowerState("dpu0", "Off", 60), 0u) << log.joined();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(log.contains(kOnTheStream)) << log.joined();
+    // The system read at first, then after events about it: not every 2 s for a second.
+    EXPECT_LE(reads(bmc, "/Systems", "dpu0"), 6u);
+    EXPECT_EQ(bmc.openStreams(), 0u);
+}
+
+TEST_F(EventWaits, AStreamThatDropsIsResumedAndAFullCapFallsBackToReading)
+{
+    FastClock fast(dpu_test::kFastClock);
+    struct Case {
+        const char *name;
+        const char *fault;  // on the streams once the wait has one open; "" for none
+        bool capTaken;      // others hold every stream the BMC allows
+        const char *logged;
+    } const cases[] = {
+        {"dropped mid-event", "drop", false, kOnTheStream},
+        {"the BMC's event service restarts", "restart", false, kOnTheStream},
+        {"every stream taken", "", true, "was refused: HTTP 503"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmcSimulator &bmc = use(kAsFujitsu);
+        bmc.configure(R"({"sse_profile": "dell"})");  // two streams at most, replay after Last-Event-ID
+        std::vector<std::unique_ptr<testing_support::EventStreamHolder>> others;
+        if (c.capTaken) {
+            for (int i = 0; i < 2; ++i) {
+                others.push_back(std::make_unique<testing_support::EventStreamHolder>(bmc.url() + "/redfish/v1/SSE"));
+                ASSERT_EQ(others.back()->status(), 200);
+            }
+        }
+        const std::string taskId = startTimedTask(bmc, "1.5");
+        if (c.fault[0] != '\0') {
+            std::thread fault([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                bmc.streamFault(c.fault);
+            });
+            int32_t taskStatus = -9, taskState = -9;
+            EXPECT_EQ(Quarnlib_DpuWaitTask("dpu0", taskId.c_str(), 60, &taskStatus, &taskState, nullptr), 0u)
+                << log.joined();
+            fault.join();
+            EXPECT_EQ(taskState, TaskState_Completed);
+        } else {
+            int32_t taskStatus = -9, taskState = -9;
+            EXPECT_EQ(Quarnlib_DpuWaitTask("dpu0", taskId.c_str(), 60, &taskStatus, &taskState, nullptr), 0u)
+                << log.joined();
+            EXPECT_EQ(taskState, TaskState_Completed);
+        }
+        EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+        others.clear();
+        EXPECT_EQ(bmc.openStreams(), 0u);
+    }
+}
+
+TEST_F(EventWaits, AWaitEndsAtItsLimit)
+{
+    FastClock fast(dpu_test::kFastClock);
+    BmcSimulator &bmc = use(kAsFujitsu);
+    bmc.setResource("/redfish/v1/TaskService/Tasks/7",
+                    R"({"@odata.id": "/redfish/v1/TaskService/Tasks/7", "Id": "7", "TaskState": "Running",
+                        "TaskStatus": "OK"})");
+    for (const char *profile : {"contoso", "none"}) {
+        SCOPED_TRACE(profile);
+        bmc.configure(std::string(R"({"sse_profile": ")") + profile + "\"}");
+        int32_t taskStatus = -9, taskState = -9;
+        EXPECT_EQ(Quarnlib_DpuWaitTask("dpu0", "7", 1, &taskStatus, &taskState, nullptr), 23u);
+        EXPECT_EQ(taskState, TaskState_Running);
+        EXPECT_TRUE(log.contains("Task 7 of DPU dpu0 did not end within 1 s")) << log.joined();
+        EXPECT_EQ(bmc.openStreams(), 0u);
+    }
+}
+
+}  // namespace
