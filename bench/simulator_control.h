@@ -64,6 +64,18 @@ public:
         send("PUT", "/_sim/resource?path=" + uri, body.c_str());
     }
 
+    // Emits one event of this record (POST /_sim/events).
+    void emitEvent(const std::string &record) { send("POST", "/_sim/events", record.c_str()); }
+    // A fault on the open event streams: "drop", "stall", "resume", "restart".
+    void streamFault(const std::string &fault) { send("POST", "/_sim/streams/" + fault, "{}"); }
+    size_t openStreams()
+    {
+        json_t *streams = sendJson("GET", "/_sim/streams");
+        const size_t open = static_cast<size_t>(json_integer_value(json_object_get(streams, "open")));
+        json_decref(streams);
+        return open;
+    }
+
 private:
     std::string send(const char *method, const std::string &path, const char *body = nullptr)
     {

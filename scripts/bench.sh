@@ -3,7 +3,8 @@
 # Benchmark, not a test: the library against a bare keep-alive libcurl client,
 # both reading the bundled dell tree from nginx over TLS on loopback; then the
 # round trips of DPU and lookup calls against the BMC simulator answering after
-# 20 ms, as a real BMC does.
+# 20 ms, as a real BMC does; then how soon waits end and what event streams
+# deliver through forced disconnects.
 #   scripts/bench.sh [LIBRARY_DIR [LATENCY_CALLS [RSS_CALLS]]]
 # LIBRARY_DIR holds a built libzezodovo.so, its generated headers in ../include
 # (default: built here in build-bench). Plain rows go to stdout, followed by the
@@ -79,6 +80,7 @@ build() {
 }
 build bench
 build round_trips
+build event_waits
 
 export BENCH_MARKDOWN="$work/tables.md"
 : >"$BENCH_MARKDOWN"
@@ -134,6 +136,11 @@ python3 bench/make_tree.py dpus 8 "$work/eight-dpus"
 round_trips "$work/eight-dpus" "8 DPUs" 0 Oem/Contoso Contoso contoso dpus
 wanted=$(python3 bench/make_tree.py systems 1000 "$work/thousand-systems")
 round_trips "$work/thousand-systems" "1,000 systems" 0 Oem/Contoso Contoso contoso "find=$wanted"
+
+# Waits and event streams, on the contoso tree with its time-driven play-outs.
+start_simulator contoso
+"$work/event_waits" "$simulator_url"
+stop_simulator
 
 echo
 echo "== Markdown for README's performance section"

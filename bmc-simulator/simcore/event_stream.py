@@ -150,8 +150,9 @@ def serve(state, stream: Stream, connection, write):
     watched.register(connection, select.POLLIN)
     watched.register(stream.wake_reader, select.POLLIN)
     try:
-        if served.retry_ms is not None:
-            write(served.field("retry", served.retry_ms).encode())
+        retry_ms = _setting(state.config.sse_retry_ms, served.retry_ms)
+        if retry_ms is not None:
+            write(served.field("retry", int(retry_ms)).encode())
         while not stream.closing and not state.stopping.is_set():
             deadlines = [time.monotonic() + RECHECK_SECONDS]
             if not stream.stalled:

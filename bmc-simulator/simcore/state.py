@@ -121,6 +121,7 @@ CONFIG_RULES = {
     "sse_profile": _choice(tuple(SSE_PROFILES)),
     "sse_keep_alive_seconds": _optional_seconds,
     "sse_idle_seconds": _optional_seconds,
+    "sse_retry_ms": _optional_seconds,
 }
 
 
@@ -148,6 +149,7 @@ class Config:
         self.sse_profile = "none"  # how server-sent events are served
         self.sse_keep_alive_seconds = None  # None: the profile's interval
         self.sse_idle_seconds = None  # None: the profile's idle close
+        self.sse_retry_ms = None  # None: the profile's reconnect advice
         self.update(settings)
 
     def update(self, changes: dict):

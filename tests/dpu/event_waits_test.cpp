@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,74 @@ TEST_F(EventWaits, AWaitEndsAtItsLimit)
         EXPECT_TRUE(log.contains("Task 7 of DPU dpu0 did not end within 1 s")) << log.joined();
         EXPECT_EQ(bmc.openStreams(), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct Delivered {
+    std::set<std::string> ids;
+    size_t duplicates = 0;
+    size_t wanted = 0;
+};
+
+int collectEventIds(const char *eventJson, void *context)
+{
+    auto *delivered = static_cast<Delivered *>(context);
+    if (eventJson != nullptr) {
+        const std::string text = eventJson;
+        for (size_t at = text.find("\"EventId\""); at != std::string::npos; at = text.find("\"EventId\"", at + 1)) {
+            const size_t open = text.find('"', text.find(':', at) + 1);
+            const std::string id = text.substr(open + 1, text.find('"', open + 1) - open - 1);
+            if (text.find("Probe") != std::string::npos && !delivered->ids.insert(id).second) {
+                ++delivered->duplicates;
+            }
+        }
+    }
+    return delivered->ids.size() >= delivered->wanted ? 1 : 0;
+}
+
+class EventStreams : public DpuBmcTest {};
+
+TEST_F(EventStreams, EveryEventComesOnceThroughDisconnectsInBothFramings)
+{
+    constexpr int kBursts = 10;
+    constexpr int kPerBurst = 50;
+    FastClock fast(dpu_test::kFastClock);  // the BMC's advice on reconnecting, kept but shortened
+    for (const char *profile : {"contoso", "opensource"}) {
+        SCOPED_TRACE(profile);
+        BmcSimulator &bmc = use(kAsFujitsu);
+        bmc.configure(std::string(R"({"sse_profile": ")") + profile + "\"}");
+        Delivered delivered;
+        delivered.wanted = kBursts * kPerBurst;
+        // Each drop cuts the next burst's first event: the stream resumes
+        // after the last whole one, within the BMC's buffer.
+        std::thread emitter([&] {
+            for (int burst = 0; burst < kBursts; ++burst) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                bmc.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "Message": "Probe",
+                                  "OriginOfCondition": "/redfish/v1/Systems/dpu0", "count": )" +
+                              std::to_string(kPerBurst) + "}");
+                bmc.streamFault("drop");
+            }
+        });
+        // 3,000 s on the fast clock: 30 s in fact, ended by the last event.
+        EXPECT_EQ(Quarnlib_RedfishWatchEvents(collectEventIds, &delivered, 3000), 0u) << log.joined();
+        emitter.join();
+        EXPECT_EQ(delivered.ids.size(), delivered.wanted);
+        EXPECT_EQ(delivered.duplicates, 0u);
+        EXPECT_EQ(bmc.openStreams(), 0u);
+    }
+}
+
+TEST_F(EventStreams, ABmcWithoutAStreamSaysSo)
+{
+    BmcSimulator &bmc = use(kAsHpe);
+    bmc.configure(R"({"sse_profile": "none"})");
+    Delivered delivered;
+    EXPECT_EQ(Quarnlib_RedfishWatchEvents(collectEventIds, &delivered, 5), 4u);
+    EXPECT_TRUE(log.contains("Events: the BMC names no event stream")) << log.joined();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "redfish/client/connection_pool.h"
+#include "redfish/client/service.h"
 #include "redfish/client/transfer.h"
 
 namespace redfish {
@@ -75,7 +76,12 @@ public:
             pump(headBy);
         }
         if (ended_) {
+            // Ended as soon as it began (a stream cut at its first event
+            // still delivers what came whole): the finished answer is the head.
             head = std::move(finished_);
+            if (head.result == ExchangeResult::Answered && head.status >= 200 && head.status <= 299) {
+                return true;
+            }
             head.body = std::move(arrived_);
             return false;
         }

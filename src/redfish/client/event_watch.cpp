@@ -86,14 +86,17 @@ EventWatch::Wake EventWatch::failed()
     return Wake::Failed;
 }
 
-bool EventWatch::connect(Deadline until)
+bool EventWatch::connect()
 {
     if (connections_ > 0) {
         // The BMC's advice on when to come back, within the wait.
         const auto advice = std::min<std::chrono::milliseconds>(parser_.retry().value_or(std::chrono::milliseconds(0)),
                                                                 kLongestReconnectPause);
-        if (advice.count() > 0) {
-            quarn::clock::sleepFor(advice);
+        const auto left = endBy_ - std::chrono::steady_clock::now();
+        if (advice.count() > 0 && left.count() > 0) {
+            const double share = std::min(1.0, std::chrono::duration<double>(left).count() /
+                                                   std::chrono::duration<double>(quarn::clock::scaled(advice)).count());
+            quarn::clock::sleepFor(std::chrono::duration_cast<quarn::clock::Duration>(advice * share));
         }
     }
     HttpRequest request{"GET", url_, nullptr, {"Accept: text/event-stream"}};
@@ -101,7 +104,7 @@ bool EventWatch::connect(Deadline until)
         request.headers.push_back("Last-Event-ID: " + parser_.lastEventId());
     }
     HttpAnswer head;
-    const Deadline headBy = std::min(until, deadlineAfter(kStreamHeadLimit));
+    const Deadline headBy = std::min(endBy_, deadlineAfter(kStreamHeadLimit));
     stream_ = service_.transport().openStream(service_, request, headBy, endBy_, head);
     ++connections_;
     parser_.restart();
@@ -125,7 +128,7 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
     if (failed_) {
         return Wake::Failed;
     }
-    if (connections_ == 0 && !connect(until)) {
+    if (connections_ == 0 && !connect()) {
         return failed();  // no stream, or the BMC refused it
     }
     for (;;) {
@@ -147,7 +150,7 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
             reason_ = "the event stream " + url_ + " ended: " + stream_->reason();
             stream_.reset();
             while (++failuresRunning_ < kFailuresBeforePolling) {
-                if (connect(until)) {
+                if (connect()) {
                     return Wake::Reread;  // what happened while no stream was open is unknown
                 }
             }
@@ -155,8 +158,6 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
         }
     }
 }
-
-namespace redfish {
 
 std::optional<std::string> eventStreamUri(Service &service)
 {

@@ -41,7 +41,7 @@ public:
     size_t connections() const { return connections_; }
 
 private:
-    bool connect(Deadline until);
+    bool connect();
     Wake failed();
 
     Service &service_;
