@@ -91,6 +91,8 @@ class Stream:
 
     def __init__(self, peer: str, query: str, matches):
         self.peer, self.query, self._matches = peer, query, matches
+        # The event subscription that lists the stream while it is open, and its Context.
+        self.subscription = self.context = None
         self.queue = collections.deque()
         self.wake_reader, self._wake_writer = os.pipe()
         os.set_blocking(self._wake_writer, False)
@@ -162,6 +164,14 @@ class EventBus:
         with self._lock:
             if stream in self._streams:
                 self._streams.remove(stream)
+
+    def close_subscribed(self, subscription: str):
+        """Ends the stream a deleted subscription listed."""
+        with self._lock:
+            for stream in self._streams:
+                if stream.subscription == subscription:
+                    stream.closing = True
+                    stream.wake()
 
     def streams(self) -> list:
         with self._lock:

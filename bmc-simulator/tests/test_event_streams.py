@@ -183,6 +183,27 @@ class PushSubscriptions(StreamTestCase):
                     self.assertEqual(reply.json["error"]["@Message.ExtendedInfo"][0]["MessageId"], message_id)
 
 
+class StreamSubscriptions(StreamTestCase):
+    def test_an_open_stream_is_listed_as_a_subscription_until_it_ends(self):
+        subscriptions = "/redfish/v1/EventService/Subscriptions"
+        client = self.stream()
+        self.wait_streams(1)
+        [member] = self.send("GET", subscriptions).json["Members"]
+        listed = self.send("GET", member["@odata.id"]).json
+        self.assertEqual((listed["SubscriptionType"], listed["Protocol"]), ("SSE", "Redfish"))
+        self.assertTrue(listed["Destination"].startswith("redfish-sse://127.0.0.1:"))
+        self.assertTrue(listed["Context"])
+        # Deleting the subscription ends the stream; a stream that ends leaves no subscription.
+        self.assertEqual(self.send("DELETE", member["@odata.id"]).status, 204)
+        self.assertTrue(client.wait_closed())
+        self.wait_streams(0)
+        other = self.stream()
+        self.wait_streams(1)
+        other.close()
+        self.wait_streams(0)
+        self.assertEqual(self.send("GET", subscriptions).json["Members"], [])
+
+
 class ReplayAndCap(StreamTestCase):
     def test_last_event_id_replays_what_came_after_it(self):
         cases = [("2", ["3", "4", "5", "6"]), ("5", ["6"]), (None, ["6"])]
