@@ -259,7 +259,7 @@ class ReplayAndCap(StreamTestCase):
 
 class Filters(StreamTestCase):
     def test_filter_keeps_the_records_it_names(self):
-        origin_a, origin_b = DPU, "/redfish/v1/Systems/dpu1"
+        origin_a, origin_b = DPU, "/redfish/v1/Chassis/dpu1"
         sent = [("ResourceEvent.1.0.ResourceChanged", origin_a), ("TaskEvent.1.0.TaskStarted", origin_b),
                 ("Base.1.16.Success", origin_b)]
         cases = [
@@ -267,6 +267,7 @@ class Filters(StreamTestCase):
             ("opensource", f"OriginResource eq '{origin_b}'", [1, 2]),
             ("opensource", "(RegistryPrefix eq 'ResourceEvent') or (RegistryPrefix eq 'Base')", [0, 2]),
             ("opensource", "MessageId ne 'Base.1.16.Success'", [0, 1]),
+            ("opensource", "ResourceType eq 'Chassis' and not (RegistryPrefix eq 'Base')", [1]),
             ("dell", "EventFormatType eq Event", [0, 1, 2]),
         ]
         uris = {"opensource": SSE, "dell": "/redfish/v1/SSE"}
