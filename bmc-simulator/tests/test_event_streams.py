@@ -79,8 +79,7 @@ class Framing(StreamTestCase):
                         client.events(1, timeout=0.1)
                     self.assertIn(comment, client.parser.comments)
                 else:  # the setting shortens keep-alives, it does not add them
-                    client.quiet_for(0.2)
-                    client.events(0)
+                    self.assertEqual(client.events(1, timeout=0.3), [])
                     self.assertEqual(client.parser.comments, [])
                 self.emit(origin=DPU)
                 [event] = client.events(1)
