@@ -8,7 +8,7 @@ simulated BMC through it.
 import json
 import urllib.parse
 
-from .events import record
+from .events import record, resource_type_of
 from .faults import FaultError
 from .messages import Response
 from .state import ConfigError
@@ -156,9 +156,12 @@ def emit_event(state, query, body, info):
     count = body.get("count", 1)
     if not isinstance(count, int) or isinstance(count, bool) or count < 1:
         raise ValueError("count is a positive integer")
-    entry = record(body["MessageId"], str(body.get("Message", "")), body.get("OriginOfCondition"),
-                   str(body.get("MessageSeverity", "OK")), body.get("MessageArgs") or ())
+    origin = body.get("OriginOfCondition")
+    if isinstance(origin, dict):
+        origin = origin.get("@odata.id")
     with state.lock:
+        entry = record(body["MessageId"], str(body.get("Message", "")), origin, str(body.get("MessageSeverity", "OK")),
+                       body.get("MessageArgs") or (), resource_type_of(state.store.get(origin) if origin else None))
         ids = [state.publish(dict(entry)) for _ in range(count)]
     return Response(200, {"first": ids[0], "last": ids[-1]})
 

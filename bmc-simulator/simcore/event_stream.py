@@ -5,6 +5,7 @@ events come, with keep-alive comments, idle close and the injected stream faults
 """
 
 import os
+import secrets
 import select
 import ssl
 import time
@@ -13,6 +14,7 @@ import urllib.parse
 from . import auth, messages, query_filter
 from .events import Stream
 from .sse_profiles import PROFILES
+from .tree import ROOT
 
 # A stream looks at the stop flag at least this often.
 RECHECK_SECONDS = 0.5
@@ -105,8 +107,35 @@ def open_stream(state, method: str, headers, query: str, peer: str):
                               "exceeding the limit of the implementation.",
                               "Reduce the number of other subscriptions before trying to establish the event "
                               "subscription or increase the limit of simultaneous subscriptions (if supported)."), None
+    with state.lock:
+        _list_subscription(state, stream)
     headers_out = {"Content-Type": served.content_type, "Cache-Control": "no-cache"}
     return messages.Response(200, None, headers_out, served.content_type), stream
+
+
+def _list_subscription(state, stream: Stream):
+    """As a BMC does, lists the open stream among the event subscriptions (SubscriptionType
+    SSE, Destination redfish-sse://address:port of the client) until it closes."""
+    store = state.store
+    service = store.link_target(ROOT, "EventService")
+    collection = service and store.link_target(service, "Subscriptions")
+    if not collection or not store.exists(collection):
+        return
+    host, _, port = stream.peer.rpartition(":")
+    member_id = store.next_free_id(collection)
+    stream.subscription, stream.context = f"{collection}/{member_id}", secrets.token_hex(8)
+    store.put(stream.subscription, {
+        "@odata.type": "#EventDestination.v1_13_0.EventDestination", "Id": member_id,
+        "Name": "Server-sent event stream", "Context": stream.context, "Protocol": "Redfish",
+        "SubscriptionType": "SSE", "EventFormatType": "Event",
+        "Destination": f"redfish-sse://{f'[{host}]' if ':' in host else host}:{port}"})
+
+
+def _unlist_subscription(state, stream: Stream):
+    with state.lock:
+        listed = stream.subscription and state.store.get(stream.subscription)
+        if listed and listed.get("Context") == stream.context:
+            state.store.delete(stream.subscription)
 
 
 def _client_gone(connection) -> bool:
@@ -178,5 +207,6 @@ def serve(state, stream: Stream, connection, write):
     except (OSError, ValueError):
         return  # the client went away mid-write
     finally:
+        _unlist_subscription(state, stream)
         state.events.close(stream)
         stream.close_pipe()

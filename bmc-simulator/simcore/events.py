@@ -17,6 +17,9 @@ import threading
 import time
 
 from . import messages
+from .tree import PRIVATE_PREFIX
+
+RESOURCE_TYPE_KEY = PRIVATE_PREFIX + "ResourceType"
 
 EVENT_TYPE = "#Event.v1_7_0.Event"
 BUFFER_EXCEEDED = ("EventBufferExceeded", "Undelivered events may have been lost due to a lack of buffer space "
@@ -35,7 +38,7 @@ def record(message_id: str, text: str, origin: str = None, severity: str = "OK",
     if origin:
         entry["OriginOfCondition"] = {"@odata.id": origin}
     if resource_type:
-        entry["@sim.ResourceType"] = resource_type
+        entry[RESOURCE_TYPE_KEY] = resource_type
     return entry
 
 
@@ -62,7 +65,7 @@ def filter_view(entry: dict) -> dict:
     message_id = entry.get("MessageId", "")
     return {"EventFormatType": "Event", "MessageId": message_id, "RegistryPrefix": message_id.split(".")[0],
             "OriginResource": (entry.get("OriginOfCondition") or {}).get("@odata.id"),
-            "ResourceType": entry.get("@sim.ResourceType")}
+            "ResourceType": entry.get(RESOURCE_TYPE_KEY)}
 
 
 class Event:
@@ -72,7 +75,7 @@ class Event:
         self.published = time.monotonic()
         shown = []
         for index, entry in enumerate(records):
-            entry = {k: v for k, v in entry.items() if not k.startswith("@sim.")}
+            entry = {k: v for k, v in entry.items() if not k.startswith(PRIVATE_PREFIX)}
             entry.update({"EventId": f"{event_id or 0}.{index}", "EventTimestamp": timestamp(),
                           "MemberId": str(index)})
             shown.append(entry)
@@ -91,6 +94,8 @@ class Stream:
 
     def __init__(self, peer: str, query: str, matches):
         self.peer, self.query, self._matches = peer, query, matches
+        # The event subscription that lists the stream while it is open, and its Context.
+        self.subscription = self.context = None
         self.queue = collections.deque()
         self.wake_reader, self._wake_writer = os.pipe()
         os.set_blocking(self._wake_writer, False)
@@ -162,6 +167,14 @@ class EventBus:
         with self._lock:
             if stream in self._streams:
                 self._streams.remove(stream)
+
+    def close_subscribed(self, subscription: str):
+        """Ends the stream a deleted subscription listed."""
+        with self._lock:
+            for stream in self._streams:
+                if stream.subscription == subscription:
+                    stream.closing = True
+                    stream.wake()
 
     def streams(self) -> list:
         with self._lock:

@@ -212,4 +212,5 @@ def _delete(state, request: Request) -> messages.Response:
     response = writes.delete(state, request.path)
     if response.status < 300:
         state.publish(events.resource_record("ResourceRemoved", request.path, before))
+        state.events.close_subscribed(request.path)
     return response

@@ -78,6 +78,9 @@ class Framing(StreamTestCase):
                     while not client.parser.comments and time.monotonic() < deadline:
                         client.events(1, timeout=0.1)
                     self.assertIn(comment, client.parser.comments)
+                else:  # the setting shortens keep-alives, it does not add them
+                    self.assertEqual(client.events(1, timeout=0.3), [])
+                    self.assertEqual(client.parser.comments, [])
                 self.emit(origin=DPU)
                 [event] = client.events(1)
                 self.assertEqual(event["id"], "1")
@@ -183,6 +186,27 @@ class PushSubscriptions(StreamTestCase):
                     self.assertEqual(reply.json["error"]["@Message.ExtendedInfo"][0]["MessageId"], message_id)
 
 
+class StreamSubscriptions(StreamTestCase):
+    def test_an_open_stream_is_listed_as_a_subscription_until_it_ends(self):
+        subscriptions = "/redfish/v1/EventService/Subscriptions"
+        client = self.stream()
+        self.wait_streams(1)
+        [member] = self.send("GET", subscriptions).json["Members"]
+        listed = self.send("GET", member["@odata.id"]).json
+        self.assertEqual((listed["SubscriptionType"], listed["Protocol"]), ("SSE", "Redfish"))
+        self.assertTrue(listed["Destination"].startswith("redfish-sse://127.0.0.1:"))
+        self.assertTrue(listed["Context"])
+        # Deleting the subscription ends the stream; a stream that ends leaves no subscription.
+        self.assertEqual(self.send("DELETE", member["@odata.id"]).status, 204)
+        self.assertTrue(client.wait_closed())
+        self.wait_streams(0)
+        other = self.stream()
+        self.wait_streams(1)
+        other.close()
+        self.wait_streams(0)
+        self.assertEqual(self.send("GET", subscriptions).json["Members"], [])
+
+
 class ReplayAndCap(StreamTestCase):
     def test_last_event_id_replays_what_came_after_it(self):
         cases = [("2", ["3", "4", "5", "6"]), ("5", ["6"]), (None, ["6"])]
@@ -238,7 +262,7 @@ class ReplayAndCap(StreamTestCase):
 
 class Filters(StreamTestCase):
     def test_filter_keeps_the_records_it_names(self):
-        origin_a, origin_b = DPU, "/redfish/v1/Systems/dpu1"
+        origin_a, origin_b = DPU, "/redfish/v1/Chassis/dpu1"
         sent = [("ResourceEvent.1.0.ResourceChanged", origin_a), ("TaskEvent.1.0.TaskStarted", origin_b),
                 ("Base.1.16.Success", origin_b)]
         cases = [
@@ -246,6 +270,7 @@ class Filters(StreamTestCase):
             ("opensource", f"OriginResource eq '{origin_b}'", [1, 2]),
             ("opensource", "(RegistryPrefix eq 'ResourceEvent') or (RegistryPrefix eq 'Base')", [0, 2]),
             ("opensource", "MessageId ne 'Base.1.16.Success'", [0, 1]),
+            ("opensource", "ResourceType eq 'Chassis' and not (RegistryPrefix eq 'Base')", [1]),
             ("dell", "EventFormatType eq Event", [0, 1, 2]),
         ]
         uris = {"opensource": SSE, "dell": "/redfish/v1/SSE"}
