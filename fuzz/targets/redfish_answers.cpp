@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Redfish answers of any status, headers and body through the whole client
-// layer: reads, writes, inventory, tasks, sessions and accounts, served by
-// the transport seam below the engine (redirects, follow-ups and paging run
-// as they would against a BMC). Input: byte 0 picks the call; the rest is a
-// list of answers separated by NUL bytes, each "STATUS|LOCATION|TOKEN|TYPE|RETRY-AFTER\n"
-// then its body. Past the last answer the BMC stops answering.
+// layer: reads, writes, inventory, tasks, sessions and accounts, served in
+// order by the in-memory transport (redirects, follow-ups, paging and reads
+// made together run as they would against a BMC). Input: byte 0 picks the
+// call; the rest is a list of answers separated by NUL bytes, each
+// "STATUS|LOCATION|TOKEN|TYPE|RETRY-AFTER\n" then its body. Past the last
+// answer the BMC stops answering.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +18,14 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "redfish/client/http_request.h"
 #include "redfish/client/root_cache.h"
+#include "support/fake_transport.h"
 #include "support/ipmi_answers.h"
 #include "zezodovo.h"
 
 namespace {
 
-std::vector<redfish::HttpAnswer> answers;
-size_t nextAnswer = 0;
+const auto transport = std::make_shared<testing_support::FakeTransport>();
 
 std::string field(std::string_view &line)
 {
@@ -50,24 +50,13 @@ redfish::HttpAnswer parseAnswer(std::string_view text)
     return answer;
 }
 
-redfish::HttpAnswer serve(const std::string &, const std::string &, const std::string *)
-{
-    if (nextAnswer < answers.size()) {
-        return answers[nextAnswer++];
-    }
-    redfish::HttpAnswer silent;
-    silent.result = redfish::ExchangeResult::ConnectFailed;
-    silent.reason = "no more answers";
-    return silent;
-}
-
 char *owned(const char *text) { return text != nullptr ? strdup(text) : nullptr; }
 
 void setUpOnce()
 {
     fuzz_support::silenceLog();
     quarn::clock::setSpeedForTesting(1e-6);
-    redfish::setAnswerSourceForTesting(serve);
+    redfish::useTransportForNewServices(transport);
     vendorSpec = static_cast<VendorSpec *>(std::calloc(1, sizeof(VendorSpec)));
     vendorSpec->vendorId = 674;
     vendorSpec->serverUrl = owned("https://127.0.0.1:1");
@@ -120,14 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) {
         return 0;
     }
-    answers.clear();
-    nextAnswer = 0;
+    std::vector<redfish::HttpAnswer> answers;
     const std::string_view rest(reinterpret_cast<const char *>(data) + 1, size - 1);
     for (size_t at = 0; at <= rest.size();) {
         const size_t end = std::min(rest.find('\0', at), rest.size());
         answers.push_back(parseAnswer(rest.substr(at, end - at)));
         at = end + 1;
     }
+    transport->reset();
+    transport->serveInOrder(std::move(answers));
     redfish::forgetAllRootsForTesting();
     runCall(data[0]);
     return 0;

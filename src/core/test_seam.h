@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // A process-wide value that tests replace (the clock's speed, the log's sink,
-// the password's random source, the lock folder, the Redfish answers). The
-// shipped library only ever reads the value it was built with. Every seam is
-// one of these, so each is safe to set and read from any thread.
+// the password's random source, the lock folder, the transport of new Redfish
+// services). The shipped library only ever reads the value it was built with.
+// Every seam is one of these, so each is safe to set and read from any thread.
 #pragma once
 
 #include <atomic>

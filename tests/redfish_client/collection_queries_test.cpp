@@ -15,6 +15,7 @@
 #include "redfish/client/read_ahead.h"
 #include "redfish/client/root_cache.h"
 #include "support/bmc_simulator.h"
+#include "support/client_read.h"
 #include "support/scoped_vendor_spec.h"
 #include "zezodovo.h"
 
@@ -29,21 +30,7 @@ constexpr const char *kAllProfiles[] = {"contoso", "dell",       "hpe",         
 
 bool expandsCollections(const std::string &profile) { return profile != "opensource" && profile != "none"; }
 
-struct Read {
-    bool success = false;
-    uint16_t status = 0;
-    PayloadPtr payload;
-    redfish::ExchangeRecord record;
-
-    static void callback(bool success, uint16_t status, redfishPayload *payload, void *context)
-    {
-        auto *read = static_cast<Read *>(context);
-        read->success = success;
-        read->status = status;
-        read->payload.reset(payload);
-        read->record = redfish::lastExchange();
-    }
-};
+using Read = testing_support::ClientRead;
 
 // What a member read gives: the payload and the record it leaves.
 struct MemberRead {

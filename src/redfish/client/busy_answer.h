@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/clock.h"
-#include "redfish/client/http_request.h"
+#include "redfish/client/http_transport.h"
 
 namespace redfish {
 

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "redfish/client/origin.h"
+#include "redfish/client/read_ahead.h"
 
 namespace redfish {
 namespace {
@@ -41,6 +42,19 @@ bool backedOff(const std::string &url)
     }
     backOffEnds.erase(end);
     return false;
+}
+
+BatchPace::BatchPace(const std::string &url, size_t requests)
+    : several_(requests > 1), atOnce_(several_ && !backedOff(url) ? kMaxReadsAtOnce : 1)
+{
+}
+
+void BatchPace::answered(const std::string &url, const HttpAnswer &answer)
+{
+    if (several_ && callsForBackOff(answer)) {
+        backOff(url);
+        atOnce_ = 1;
+    }
 }
 
 void forgetBackOffsForTesting()

@@ -5,9 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
-#include "redfish/client/http_request.h"
+#include "redfish/client/http_transport.h"
 
 namespace redfish {
 
@@ -21,6 +22,22 @@ void backOff(const std::string &url);
 
 // Whether the URL's origin is backed off now.
 bool backedOff(const std::string &url);
+
+// How many requests of one batch a transport runs at once: several go up to
+// kMaxReadsAtOnce together while their origin is not backed off, the rest one
+// at a time from an answer that calls for back-off on.
+class BatchPace {
+public:
+    BatchPace(const std::string &url, size_t requests);
+
+    size_t atOnce() const { return atOnce_; }
+    // Backs the origin off when the answer to one of several requests calls for it.
+    void answered(const std::string &url, const HttpAnswer &answer);
+
+private:
+    bool several_;
+    size_t atOnce_;
+};
 
 // Test seam: no origin is backed off.
 void forgetBackOffsForTesting();

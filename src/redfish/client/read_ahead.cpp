@@ -7,6 +7,7 @@
 
 #include "core/json_ref.h"
 #include "redfish/client/collection_pages.h"
+#include "redfish/client/http_request.h"
 #include "redfish/client/origin.h"
 #include "redfish/client/path.h"
 #include "redfish/client/payload.h"

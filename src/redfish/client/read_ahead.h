@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "redfish/client/client.h"
-#include "redfish/client/http_request.h"
+#include "redfish/client/http_transport.h"
 
 namespace redfish {
 

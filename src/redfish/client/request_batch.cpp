@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/client/request_batch.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "redfish/client/connection_pool.h"
 #include "redfish/client/origin_back_off.h"
@@ -19,7 +22,7 @@ constexpr int kPollMs = 1000;
 
 class BatchRun {
 public:
-    BatchRun(const Service &service, Lane &lane, const std::vector<BatchRequest> &requests,
+    BatchRun(const Service &service, Lane &lane, const std::vector<HttpRequest> &requests,
              std::optional<Deadline> deadline)
         : service_(service), lane_(lane), requests_(requests), deadline_(deadline), answers_(requests.size())
     {
@@ -27,9 +30,9 @@ public:
 
     std::vector<HttpAnswer> run()
     {
-        const bool several = requests_.size() > 1;
+        BatchPace pace(requests_.front().url, requests_.size());
         // A lane left with fewer slots runs the rest one at a time on the ones it has.
-        size_t atOnce = several && !backedOff(requests_.front().url) ? lane_.widen(kMaxReadsAtOnce) : 1;
+        size_t atOnce = pace.atOnce() > 1 ? lane_.widen(pace.atOnce()) : 1;
         size_t next = 0;
         while (next < requests_.size() || !running_.empty()) {
             while (next < requests_.size() && running_.size() < atOnce) {
@@ -46,10 +49,8 @@ public:
                     continue;
                 }
                 const size_t index = finish(message->easy_handle, message->data.result);
-                if (several && callsForBackOff(answers_[index])) {
-                    backOff(requests_[index].url);
-                    atOnce = 1;  // the rest one at a time
-                }
+                pace.answered(requests_[index].url, answers_[index]);
+                atOnce = std::min(atOnce, pace.atOnce());
             }
             const bool slotFree = next < requests_.size() && running_.size() < atOnce;
             if (!slotFree && !running_.empty() && stillRunning > 0 &&
@@ -68,7 +69,7 @@ private:
 
     void start(size_t index)
     {
-        const BatchRequest &request = requests_[index];
+        const HttpRequest &request = requests_[index];
         CURL *handle = lane_.takeHandle();
         if (handle == nullptr) {
             answers_[index].reason = "no curl handle";
@@ -108,15 +109,15 @@ private:
 
     const Service &service_;
     Lane &lane_;
-    const std::vector<BatchRequest> &requests_;
+    const std::vector<HttpRequest> &requests_;
     std::optional<Deadline> deadline_;
     std::vector<HttpAnswer> answers_;
     std::map<CURL *, Running> running_;
 };
 
-}  // namespace
-
-std::vector<HttpAnswer> runBatch(const Service &service, const std::vector<BatchRequest> &requests,
+// A single request is a batch of one. deadline: for every request; none
+// gives each an exchange's time from its start.
+std::vector<HttpAnswer> runBatch(const Service &service, const std::vector<HttpRequest> &requests,
                                  std::optional<Deadline> deadline)
 {
     if (requests.empty()) {
@@ -133,6 +134,27 @@ std::vector<HttpAnswer> runBatch(const Service &service, const std::vector<Batch
         return answers;
     }
     return BatchRun(service, *lease.get(), requests, deadline).run();
+}
+
+class CurlTransport final : public HttpTransport {
+public:
+    HttpAnswer perform(const Service &service, const HttpRequest &request, Deadline deadline) override
+    {
+        return std::move(runBatch(service, {request}, deadline).front());
+    }
+
+    std::vector<HttpAnswer> performTogether(const Service &service, const std::vector<HttpRequest> &requests) override
+    {
+        return runBatch(service, requests, std::nullopt);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpTransport> curlTransport()
+{
+    static const std::shared_ptr<HttpTransport> transport = std::make_shared<CurlTransport>();
+    return transport;
 }
 
 }  // namespace redfish

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "redfish/client/http_transport.h"
 #include "redfish/client/root_cache.h"
 
 namespace redfish {
@@ -15,7 +16,8 @@ Service::Service(std::string baseUrl, std::string rootUri, Authentication auth, 
       authKind_(auth.kind),
       userName_(std::move(userName)),
       password_(std::move(password)),
-      token_(std::move(token))
+      token_(std::move(token)),
+      transport_(transportForNewServices())
 {
 }
 

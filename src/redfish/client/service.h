@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// The service object: base URL, credentials, certificate pin and the
-// reference count that keeps them alive while payloads point at it.
+// The service object: base URL, credentials, certificate pin, the transport
+// its requests go through and the reference count that keeps them alive
+// while payloads point at it.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "redfish/client/client.h"
 
 namespace redfish {
+
+class HttpTransport;
 
 class Service {
 public:
@@ -26,6 +30,8 @@ public:
     const std::string &token() const { return token_; }
     const std::string &certificateFingerprint() const { return fingerprint_; }
     void setCertificateFingerprint(std::string hex) { fingerprint_ = std::move(hex); }
+    // Whatever transportForNewServices() gave when the service was made.
+    HttpTransport &transport() const { return *transport_; }
 
 private:
     ~Service() = default;
@@ -37,6 +43,7 @@ private:
     std::string password_;
     std::string token_;
     std::string fingerprint_;
+    std::shared_ptr<HttpTransport> transport_;
 
     std::atomic<int> references_{1};
 };

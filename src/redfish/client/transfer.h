@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "redfish/client/http_request.h"
+#include "redfish/client/http_transport.h"
 #include "redfish/client/sending_watch.h"
 
 namespace redfish {
