@@ -104,7 +104,12 @@ bool isRootRead(const std::string &uri) { return uri == "/redfish/v1" || uri == 
 
 void latency(const Case &c, int calls)
 {
-    // The bare client's requests: what the library asked for, without the root.
+    // The bare client's requests: what the library asked for, without the
+    // root, once it has learnt which query options the server serves.
+    if (!c.call()) {
+        std::printf("%-32s library call failed\n", c.name);
+        return;
+    }
     const size_t mark = logSize();
     if (!c.call()) {
         std::printf("%-32s library call failed\n", c.name);

@@ -16,6 +16,8 @@ using testing_support::httpAnswer;
 constexpr const char *kSystems = "/redfish/v1/Systems";
 constexpr const char *kSecondPage = "/redfish/v1/Systems/Page2";
 
+class Collections : public FakeBmc {};
+
 std::string member(const std::string &id) { return R"({"@odata.id": "/redfish/v1/Systems/)" + id + R"("})"; }
 
 struct Paging {
@@ -26,7 +28,7 @@ struct Paging {
     size_t members;
 };
 
-TEST_F(FakeBmc, PagesAreReadUntilTheLastOrALoop)
+TEST_F(Collections, PagesAreReadUntilTheLastOrALoop)
 {
     const Paging cases[] = {
         {"two pages", R"({"Members": [)" + member("dpu0") + "," + member("dpu1") + "]}", true, 200, 3},
@@ -70,7 +72,7 @@ struct Expansion {
     const char *nextAsks;  // the first request of the next collection read
 };
 
-TEST_F(FakeBmc, ExpansionFallsBackAsTheBmcAnswers)
+TEST_F(Collections, ExpansionFallsBackAsTheBmcAnswers)
 {
     const std::string expandDot = "GET /redfish/v1/Systems?$expand=.($levels=1)";
     const std::string expandAll = "GET /redfish/v1/Systems?$expand=*($levels=1)";
@@ -87,7 +89,7 @@ TEST_F(FakeBmc, ExpansionFallsBackAsTheBmcAnswers)
     const Expansion cases[] = {
         {"expanded: no member read", {}, {expandDot}, 200, expandDot.c_str()},
         {"refused: the next form", {httpAnswer(400)}, then({expandDot}, true), 200, expandAll.c_str()},
-        {"not there yet the collection is: the next form", {httpAnswer(404)}, then({expandDot}, true), 200,
+        {"404, yet the collection is there: the next form", {httpAnswer(404)}, then({expandDot}, true), 200,
          expandAll.c_str()},
         {"failed: plain from then on", {httpAnswer(500)}, then({expandDot}, true), 200, plain.c_str()},
         {"busy: expanded again later", {httpAnswer(503)}, then({expandDot}, true), 200, expandDot.c_str()},
@@ -123,7 +125,7 @@ TEST_F(FakeBmc, ExpansionFallsBackAsTheBmcAnswers)
     }
 }
 
-TEST_F(FakeBmc, AnIgnoredExpansionIsThePlainCollection)
+TEST_F(Collections, AnIgnoredExpansionIsThePlainCollection)
 {
     transport->script("GET", "/redfish/v1/Systems?$expand=.($levels=1)",
                       {httpAnswer(200, R"({"@odata.id": "/redfish/v1/Systems", "Members": [)" + member("1") + "]}")});
@@ -133,6 +135,13 @@ TEST_F(FakeBmc, AnIgnoredExpansionIsThePlainCollection)
     EXPECT_TRUE(got.success);
     EXPECT_EQ(askedAfterRoot(), (std::vector<std::string>{"GET /redfish/v1/Systems?$expand=.($levels=1)",
                                                           "GET /redfish/v1/Systems/1"}));
+
+    // The form is not asked again: the next read tries the other one.
+    freshBmc();
+    redfish::ReadAhead next(*service);
+    ASSERT_TRUE(redfish::getCollectionByPathAsync(service, "/Systems", next, &Read::callback, &got));
+    ASSERT_FALSE(transport->asked().empty());
+    EXPECT_EQ(transport->asked().front(), "GET /redfish/v1/Systems?$expand=*($levels=1)");
 }
 
 }  // namespace

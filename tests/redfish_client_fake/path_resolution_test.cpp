@@ -88,13 +88,10 @@ TEST_F(PathResolution, AFailedReadOnTheWayIsTheRecordItself)
 
 TEST_F(PathResolution, AMemberByIdComesInOneFilteredRead)
 {
-    const std::string filtered = "/redfish/v1/Systems?" + redfish::idFilterQuery("dpu1");
-    ASSERT_TRUE(read("/Systems[Id=dpu1]/Id").success);
-    const std::vector<std::string> asked = askedAfterRoot();
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.front().rfind("GET " + filtered, 0), 0u) << asked.front();
-    // The member came whole, or is read once: never the plain collection first.
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "GET /redfish/v1/Systems"), 0);
+    // The BMC filters and expands: the member comes whole in the one answer.
+    const std::string filtered = "/redfish/v1/Systems?" + redfish::idFilterQuery("dpu1") + "&$expand=.($levels=1)";
+    EXPECT_EQ(read("/Systems[Id=dpu1]/Id").text(), R"({"Id":"dpu1"})");
+    EXPECT_EQ(askedAfterRoot(), std::vector<std::string>{"GET " + filtered});
 }
 
 TEST_F(PathResolution, ARefusedFilterFallsBackToTheCollection)
