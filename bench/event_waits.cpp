@@ -7,6 +7,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,7 @@ struct Delivery {
     std::set<long> ids;
     size_t duplicates = 0;
     size_t wanted = 0;
+    std::atomic<size_t> received{0};
 };
 
 int collect(const char *eventJson, void *context)
@@ -110,6 +112,7 @@ int collect(const char *eventJson, void *context)
         }
         json_decref(event);
     }
+    delivery->received = delivery->ids.size();
     return delivery->ids.size() >= delivery->wanted ? 1 : 0;
 }
 
@@ -117,17 +120,23 @@ void deliveryRow(bench::SimulatorControl &simulator, const char *profile, const 
 {
     constexpr int kBursts = 100;
     constexpr int kPerBurst = 100;
-    simulator.configure(std::string(R"({"sse_profile": ")") + profile + "\"}");
+    // The BMC's advice to wait 5 s before reconnecting would make 100 drops take minutes.
+    simulator.configure(std::string(R"({"sse_retry_ms": 0, "sse_profile": ")") + profile + "\"}");
     Delivery delivery;
     delivery.wanted = kBursts * kPerBurst;
+    // Once all came so far, a drop cuts the next burst's first event: the
+    // stream must resume after the last whole one.
     std::thread emitter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (int burst = 0; burst < kBursts; ++burst) {
+            const auto until = Clock::now() + std::chrono::seconds(20);
+            while ((delivery.received < static_cast<size_t>(burst * kPerBurst) || simulator.openStreams() != 1) &&
+                   Clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            simulator.streamFault("drop");
             simulator.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "Message": "Bench",
                                     "MessageArgs": ["Bench"], "OriginOfCondition": "/redfish/v1/Systems/dpu0",
                                     "count": )" + std::to_string(kPerBurst) + "}");
-            simulator.streamFault("drop");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     const auto start = Clock::now();

@@ -3,6 +3,7 @@
 // by reading at an interval where not, against simulated BMCs over real HTTPS.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -168,6 +169,7 @@ struct Delivered {
     std::set<std::string> ids;
     size_t duplicates = 0;
     size_t wanted = 0;
+    std::atomic<size_t> received{0};
 };
 
 int collectEventIds(const char *eventJson, void *context)
@@ -183,6 +185,7 @@ int collectEventIds(const char *eventJson, void *context)
             }
         }
     }
+    delivered->received = delivered->ids.size();
     return delivered->ids.size() >= delivered->wanted ? 1 : 0;
 }
 
@@ -199,15 +202,19 @@ TEST_F(EventStreams, EveryEventComesOnceThroughDisconnectsInBothFramings)
         bmc.configure(std::string(R"({"sse_profile": ")") + profile + "\"}");
         Delivered delivered;
         delivered.wanted = kBursts * kPerBurst;
-        // Each drop cuts the next burst's first event: the stream resumes
-        // after the last whole one, within the BMC's buffer.
+        // Once all came so far, a drop cuts the next burst's first event: the
+        // stream resumes after the last whole one, within the BMC's buffer.
         std::thread emitter([&] {
             for (int burst = 0; burst < kBursts; ++burst) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while ((delivered.received < static_cast<size_t>(burst * kPerBurst) || bmc.openStreams() != 1) &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                bmc.streamFault("drop");
                 bmc.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "Message": "Probe",
                                   "OriginOfCondition": "/redfish/v1/Systems/dpu0", "count": )" +
                               std::to_string(kPerBurst) + "}");
-                bmc.streamFault("drop");
             }
         });
         // 3,000 s on the fast clock: 30 s in fact, ended by the last event.

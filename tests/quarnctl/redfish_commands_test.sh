@@ -211,12 +211,14 @@ CASES
 # ---- events: the BMC's stream, one JSON line per event, until told to stop ----
 serve contoso
 (sleep 1; sim POST /_sim/events '{"MessageId": "ResourceEvent.1.0.ResourceChanged", "OriginOfCondition": "/redfish/v1/Systems/dpu0"}' > /dev/null) &
-q events --for 3 > "$work/events" 2> "$work/stderr"
-expect "events: exit 0 at the end of --for" test $? -eq 0
+events_status=0
+q events --for 3 > "$work/events" 2> "$work/stderr" || events_status=$?
+expect "events: exit 0 at the end of --for" test "$events_status" -eq 0 || sed 's/^/  stderr: /' "$work/stderr"
 expect "events: the event as one JSON line" grep -q '"MessageId":"ResourceEvent.1.0.ResourceChanged"' "$work/events"
 expect "events: no stream left open" test "$(sim GET /_sim/streams | python3 -c 'import json, sys; print(json.load(sys.stdin)["open"])')" -eq 0
 serve hpe
-check "events where the BMC has no stream" 4 "" q events --for 3
+check "events where the BMC has no stream" 7 "" q events --for 3
+expect "events: it says the BMC names no stream" grep -q 'no property "EventService"' "$work/stderr"
 
 # ---- a shutdown with a task: done only when the system is down ----
 serve fujitsu --user demo --password-file "$work/pw"
