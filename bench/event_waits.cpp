@@ -102,8 +102,8 @@ int collect(const char *eventJson, void *context)
         json_array_foreach(records, index, record)
         {
             const char *id = json_string_value(json_object_get(record, "EventId"));
-            const char *messageId = json_string_value(json_object_get(record, "MessageId"));
-            if (id == nullptr || messageId == nullptr || std::strstr(messageId, "Bench") == nullptr) {
+            const char *message = json_string_value(json_object_get(record, "Message"));
+            if (id == nullptr || message == nullptr || std::strstr(message, "Bench") == nullptr) {
                 continue;
             }
             if (!delivery->ids.insert(std::strtol(id, nullptr, 10)).second) {
@@ -118,7 +118,7 @@ int collect(const char *eventJson, void *context)
 
 void deliveryRow(bench::SimulatorControl &simulator, const char *profile, const char *label)
 {
-    constexpr int kBursts = 100;
+    constexpr int kBursts = 101;  // 100 drops, one before each burst but the first
     constexpr int kPerBurst = 100;
     // The BMC's advice to wait 5 s before reconnecting would make 100 drops take minutes.
     simulator.configure(std::string(R"({"sse_retry_ms": 0, "sse_profile": ")") + profile + "\"}");
@@ -133,7 +133,9 @@ void deliveryRow(bench::SimulatorControl &simulator, const char *profile, const 
                    Clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            simulator.streamFault("drop");
+            if (burst > 0) {  // a stream cut before its first id cannot ask for what it missed
+                simulator.streamFault("drop");
+            }
             simulator.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "Message": "Bench",
                                     "MessageArgs": ["Bench"], "OriginOfCondition": "/redfish/v1/Systems/dpu0",
                                     "count": )" + std::to_string(kPerBurst) + "}");
@@ -145,8 +147,8 @@ void deliveryRow(bench::SimulatorControl &simulator, const char *profile, const 
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t lost = delivery.wanted - std::min(delivery.wanted, delivery.ids.size());
     std::printf("%-44s %zu events, %d drops: lost %zu, duplicated %zu, %.1f s (status %u), streams left open %zu\n",
-                label, delivery.wanted, kBursts, lost, delivery.duplicates, seconds, result, simulator.openStreams());
-    bench::markdown("| %s | %zu | %d | %zu | %zu |", label, delivery.wanted, kBursts, lost, delivery.duplicates);
+                label, delivery.wanted, kBursts - 1, lost, delivery.duplicates, seconds, result, simulator.openStreams());
+    bench::markdown("| %s | %zu | %d | %zu | %zu |", label, delivery.wanted, kBursts - 1, lost, delivery.duplicates);
 }
 
 }  // namespace
@@ -157,6 +159,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: event_waits https://127.0.0.1:PORT\n");
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows as they are measured
     curl_global_init(CURL_GLOBAL_ALL);
     static VendorSpec spec{};
     spec.vendorId = 0;

@@ -211,7 +211,9 @@ TEST_F(EventStreams, EveryEventComesOnceThroughDisconnectsInBothFramings)
                        std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
-                bmc.streamFault("drop");
+                if (burst > 0) {  // a stream cut before its first id cannot ask for what it missed
+                    bmc.streamFault("drop");
+                }
                 bmc.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "Message": "Probe",
                                   "OriginOfCondition": "/redfish/v1/Systems/dpu0", "count": )" +
                               std::to_string(kPerBurst) + "}");
