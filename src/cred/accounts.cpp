@@ -8,11 +8,14 @@
 #include "core/status_codes.h"
 #include "core/vendor_profile.h"
 #include "cred/accounts_bodies.h"
-#include "cred/accounts_paths.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/member_path.h"
+#include "redfish/write_stages.h"
 #include "zezodovo.h"
 
 namespace {
+
+constexpr char kAccountsPath[] = "/AccountService/Accounts";
 
 bool currentVendorHas(bool quarn::VendorProfile::*rule)
 {
@@ -27,7 +30,7 @@ QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
     const quarn::redfish_exchange::ExchangeWatch watch;
     auto body = quarn::accounts::accountCreationBody(
         userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
-    const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(quarn::accounts::kAccountsPath, body->c_str(), nullptr)
+    const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(kAccountsPath, body->c_str(), nullptr)
                                     : quarn::status::kPostSendFailed;
     if (body) {
         quarn::wipe(*body);
@@ -42,11 +45,10 @@ QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
-    const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
-    const QuarnStatus status = path.sendable ? Quarnlib_RedfishPatch(path.text.c_str(), "Password", password)
-                                             : quarn::status::kPatchSendFailed;
+    const auto path = quarn::redfish_path::account(accountId);
+    const QuarnStatus status = quarn::redfish_write::patchProperty(path, "Password", password);
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text.c_str(),
+        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text().c_str(),
                           quarn::status::text(status));
     }
     return status;
@@ -64,12 +66,11 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
         QUARN_LOG("Failed to GET Account Id. Error: %s", quarn::status::text(status));
         return status;
     }
-    const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
+    const auto path = quarn::redfish_path::account(accountId);
     const quarn::redfish_exchange::ExchangeWatch watch;
-    status = path.sendable ? Quarnlib_RedfishDeleteAsync(path.text.c_str(), nullptr)
-                           : quarn::status::kDeleteSendFailed;
+    status = quarn::redfish_write::sendForTaskId(quarn::redfish_write::kDelete, path, nullptr, nullptr);
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text.c_str(),
+        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text().c_str(),
                           quarn::status::text(status));
     }
     return status;

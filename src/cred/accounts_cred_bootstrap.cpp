@@ -6,11 +6,8 @@
 #include "core/status_codes.h"
 #include "cred/accounts_bodies.h"
 #include "redfish/member_path.h"
+#include "redfish/write_stages.h"
 #include "zezodovo.h"
-
-namespace {
-constexpr size_t kLongestPath = 1023;
-}  // namespace
 
 QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
 {
@@ -21,15 +18,13 @@ QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
         QUARN_LOG("Failed to GET HostInterface ID. Error: %s", quarn::status::text(status));
         return status;
     }
-    // Both ids are the BMC's texts: a path either of them would bend is not sent.
-    const auto manager = quarn::redfish_path::memberById("/Managers", managerId, "/HostInterfaces");
-    const auto path = quarn::redfish_path::memberById(manager.text, hostInterfaceId);
-    const bool sendable = manager.sendable && path.sendable && path.text.size() <= kLongestPath;
+    const auto path = quarn::redfish_path::hostInterfaces(managerId).member(hostInterfaceId);
     const auto body = quarn::accounts::credentialBootstrappingBody(enable);
-    const QuarnStatus status = sendable && body ? Quarnlib_RedfishPatchAsync(path.text.c_str(), body->c_str(), nullptr)
-                                                : quarn::status::kPatchSendFailed;
+    const QuarnStatus status =
+        body ? quarn::redfish_write::sendForTaskId(quarn::redfish_write::kPatch, path, body->c_str(), nullptr)
+             : quarn::status::kPatchSendFailed;
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG("Failed to PATCH Credential Bootstrapping at %s. Error: %s", path.text.c_str(),
+        QUARN_LOG("Failed to PATCH Credential Bootstrapping at %s. Error: %s", path.text().c_str(),
                   quarn::status::text(status));
     }
     return status;

@@ -10,13 +10,14 @@
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/write_stages.h"
 #include "zezodovo.h"
 
 namespace {
 
 namespace status = quarn::status;
 
-constexpr char kResetAction[] = "/Actions/#ComputerSystem.Reset";
+
 constexpr char kGracefulShutdownBody[] = R"({"ResetType":"GracefulShutdown"})";
 constexpr char kForceRestartBody[] = R"({"ResetType":"ForceRestart"})";
 
@@ -27,12 +28,12 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
     if (taskId == nullptr) {
         return quarn::dpu::missingArgument();
     }
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, kResetAction);
+    const auto path = quarn::dpu::systemPath(dpuId, {"Actions", "#ComputerSystem.Reset"});
     if (!path) {
         return status::kInvalidInput;
     }
     const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kGracefulShutdownBody, taskId);
+    const QuarnStatus result = quarn::redfish_write::post(*path, kGracefulShutdownBody, taskId);
     if (result != status::kSuccess) {
         QUARN_LOG_WATCHED(watch, "Failed to post GracefulShutdown. Error: %s", status::text(result));
         return result;
@@ -51,12 +52,12 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
 
 QuarnStatus Quarnlib_DpuReboot(const char *dpuId, char *taskId)
 {
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, kResetAction);
+    const auto path = quarn::dpu::systemPath(dpuId, {"Actions", "#ComputerSystem.Reset"});
     if (!path) {
         return status::kInvalidInput;
     }
     const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kForceRestartBody, taskId);
+    const QuarnStatus result = quarn::redfish_write::post(*path, kForceRestartBody, taskId);
     if (result != status::kSuccess) {
         QUARN_LOG_WATCHED(watch, "Failed to post ForceRestart. Error: %s", status::text(result));
     }

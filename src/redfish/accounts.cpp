@@ -5,7 +5,7 @@
 #include "redfish/client/read_ahead.h"
 #include "redfish/collection_search.h"
 #include "redfish/member_text.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)

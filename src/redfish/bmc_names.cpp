@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "redfish/client/client.h"
 #include "redfish/member_text.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 using quarn::PayloadPtr;

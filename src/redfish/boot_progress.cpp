@@ -4,7 +4,7 @@
 #include "core/status_codes.h"
 #include "redfish/member_path.h"
 #include "redfish/member_text.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
@@ -14,10 +14,10 @@ QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastStat
         QUARN_LOG("Quarnlib_RedfishInit failed");
         return quarn::status::kRedfishInit;
     }
-    const auto path = quarn::redfish_path::memberById("/Systems", systemId);
-    quarn::PayloadPtr system = quarn::redfish_path::getMember(service.get(), path);
+    const auto path = quarn::redfish_path::system(systemId);
+    quarn::PayloadPtr system = quarn::getPayload(service.get(), path.steps());
     if (!system) {
-        QUARN_LOG("Failed to get payload of %s", path.text.c_str());
+        QUARN_LOG("Failed to get payload of %s", path.text().c_str());
         return quarn::status::kTaskStatusGet;
     }
     quarn::redfish_text::copyMember(system.get(), {"BootProgress/LastState"}, lastState,

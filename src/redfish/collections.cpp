@@ -5,7 +5,7 @@
 #include "redfish/client/read_ahead.h"
 #include "redfish/collection_search.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
 

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "redfish/member_path.h"
 #include "redfish/member_text.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace {
@@ -35,9 +35,9 @@ QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterf
     if (manager) {
         quarn::copyBounded(managerId, QUARN_NAME_SIZE, *manager);
     }
-    // The manager's id is the BMC's text: a path it would bend is not sent.
-    const auto path = quarn::redfish_path::memberById("/Managers", manager ? manager->c_str() : "", "/HostInterfaces");
-    quarn::PayloadPtr interfaces = manager ? quarn::redfish_path::getMember(service.get(), path) : nullptr;
+    quarn::PayloadPtr interfaces =
+        manager ? quarn::getPayload(service.get(), quarn::redfish_path::hostInterfaces(manager->c_str()).steps())
+                : nullptr;
     if (!interfaces) {
         QUARN_LOG("GET /Managers[Id=%s]/HostInterfaces failed", manager ? manager->c_str() : "");
         return quarn::status::kGetSendFailed;

@@ -1,30 +1,27 @@
 // SPDX-License-Identifier: Apache-2.0
-// Paths that name a collection member by an id that came from outside
-// (a caller or a BMC answer).
+// Paths that name a collection member by an id that came from outside (a
+// caller or a BMC answer), built as steps: the id is one value, never read
+// as a path, whatever characters it holds.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "redfish/service_init.h"
+#include "redfish/client/path.h"
 
 namespace quarn::redfish_path {
 
-struct MemberPath {
-    std::string text;  // "<collection>[Id=<id>]<below>", also for messages
-    bool sendable;     // false when the id would make it name another resource
-};
+using redfish::PathBuilder;
 
-// Whether an id from outside stays inside an "[Id=...]" filter: one holding
-// '/', '[' or ']' would step out of it and name another resource.
-bool staysInFilter(std::string_view id);
+// A null id is the empty one.
+inline std::string_view idOf(const char *id) { return id != nullptr ? id : ""; }
 
-// Such a path is never sent when the id does not stay in its filter, nor when
-// the path is longer than `longest` (a buffer would cut it).
-MemberPath memberById(std::string_view collection, const char *id, std::string_view below = {},
-                      size_t longest = std::string::npos);
-
-// GET of a sendable path; nullptr (nothing sent) for any other.
-PayloadPtr getMember(redfish::Service *service, const MemberPath &path);
+inline PathBuilder task(const char *id) { return PathBuilder{"Tasks", "Tasks"}.member(idOf(id)); }
+inline PathBuilder job(const char *id) { return PathBuilder{"JobService", "Jobs"}.member(idOf(id)); }
+inline PathBuilder system(const char *id) { return PathBuilder{"Systems"}.member(idOf(id)); }
+inline PathBuilder account(const char *id) { return PathBuilder{"AccountService", "Accounts"}.member(idOf(id)); }
+inline PathBuilder hostInterfaces(const char *managerId)
+{
+    return PathBuilder{"Managers"}.member(idOf(managerId)).property("HostInterfaces");
+}
 
 }  // namespace quarn::redfish_path

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/plain_uri.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The BMC's limits on password length.
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace {

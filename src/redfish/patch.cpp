@@ -10,6 +10,11 @@ using quarn::redfish_write::kPatch;
 
 QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value)
 {
+    return quarn::redfish_write::patchProperty(path, propertyName, value);
+}
+
+QuarnStatus quarn::redfish_write::patchProperty(const ResourcePath &path, const char *propertyName, const char *value)
+{
     const quarn::redfish_exchange::ExchangeWatch watch;
     quarn::redfish_write::Target target;
     if (!quarn::redfish_write::openTarget(kPatch, path, target)) {

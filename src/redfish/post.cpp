@@ -15,6 +15,11 @@ using quarn::redfish_write::kPost;
 
 QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId)
 {
+    return quarn::redfish_write::post(path, jsonBody, taskId);
+}
+
+QuarnStatus quarn::redfish_write::post(const ResourcePath &path, const char *jsonBody, char *taskId)
+{
     quarn::redfish_write::Target target;
     if (!quarn::redfish_write::openTarget(kPost, path, target)) {
         return kPost.sendFailed;

@@ -8,8 +8,10 @@
 #include "redfish/async_wait.h"
 #include "redfish/client/client.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/client/transport.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/service_init.h"
+#include "redfish/plain_uri.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 using quarn::PayloadPtr;
@@ -26,70 +28,88 @@ void Quarnlib_RedfishGetPayloadCB(bool success, uint16_t httpStatus, redfishPayl
 
 namespace {
 
-// A synchronous GET through an asynchronous start and its wait; every way it
-// fails is logged as Quarnlib_RedfishGetPayload's.
-template <class Start>
-redfishPayload *waitForPayload(Start start)
+// A read's outcome as the operations take it; every way it fails is logged
+// as Quarnlib_RedfishGetPayload's, the failed answer first as its callback's.
+PayloadPtr delivered(redfish::Outcome outcome, const quarn::redfish_exchange::ExchangeWatch &watch)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    RedfishAsyncCtx *context = quarn::redfish_wait::newContext();
-    if (context == nullptr) {
-        QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to allocate context");
-        return nullptr;
+    if (outcome.success) {
+        return std::move(outcome.payload);
     }
-    if (!start(context)) {
-        QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to invoke Async");
-        quarn::redfish_wait::release(context);
-        return nullptr;
-    }
-    if (!quarn::redfish_wait::await(context)) {
-        QUARN_LOG("Quarnlib_RedfishGetPayload: Timeout \n");
-        return nullptr;
-    }
-    if (!context->success && redfish::lastExchange().result == redfish::ExchangeResult::TimedOut) {
+    quarn::log::writeWithDetail("Quarnlib_RedfishGetPayloadCB", __LINE__,
+                                quarn::redfish_exchange::detailOfStatus(outcome.status),
+                                "Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!",
+                                static_cast<unsigned>(outcome.status));
+    if (redfish::lastExchange().result == redfish::ExchangeResult::TimedOut) {
         // The BMC did not answer within the bound: the wait ran out.
         QUARN_LOG("Quarnlib_RedfishGetPayload: Timeout \n");
-        quarn::redfish_wait::release(context);
-        return nullptr;
-    }
-    if (!context->success) {
+    } else {
         QUARN_LOG_WATCHED(watch, "Quarnlib_RedfishGetPayload: Async CB return failure \n");
-        quarn::redfish_wait::release(context);
-        return nullptr;
     }
-    redfishPayload *payload = context->payload;
-    context->payload = nullptr;
-    quarn::redfish_wait::release(context);
-    return payload;
+    return nullptr;
+}
+
+void notStarted() { QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to invoke Async"); }
+
+// The client calls back before it returns: the answer is taken as it comes.
+void keepAnswer(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
+{
+    redfish::Outcome &outcome = *static_cast<redfish::Outcome *>(context);
+    outcome.success = success;
+    outcome.status = httpStatus;
+    outcome.payload.reset(payload);
 }
 
 }  // namespace
 
+PayloadPtr quarn::getPayload(redfish::Service *service, const redfish::Steps &steps)
+{
+    const quarn::redfish_exchange::ExchangeWatch watch;
+    if (service == nullptr) {
+        notStarted();
+        return nullptr;
+    }
+    return delivered(redfish::resolveFromRoot(*service, steps), watch);
+}
+
 redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path)
 {
-    return waitForPayload([&](RedfishAsyncCtx *context) {
-        return redfish::getPayloadByPathAsync(service, path, nullptr, Quarnlib_RedfishGetPayloadCB, context);
-    });
+    const auto steps = path != nullptr && path[0] == '/' ? redfish::parsePath(path) : std::nullopt;
+    if (!steps) {
+        notStarted();
+        return nullptr;
+    }
+    return quarn::getPayload(service, *steps).release();
+}
+
+bool quarn::ResourcePath::plain() const { return !steps_ && plain_uri::isPlainUri(text_); }
+
+PayloadPtr quarn::ResourcePath::read(redfish::Service *service) const
+{
+    return steps_ ? getPayload(service, *steps_) : getPayload(service, text_);
 }
 
 quarn::PayloadPtr quarn::getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead)
 {
-    return PayloadPtr(waitForPayload([&](RedfishAsyncCtx *context) {
-        return redfish::getCollectionByPathAsync(service, path, ahead, Quarnlib_RedfishGetPayloadCB, context);
-    }));
+    const quarn::redfish_exchange::ExchangeWatch watch;
+    redfish::Outcome outcome;
+    if (!redfish::getCollectionByPathAsync(service, path, ahead, keepAnswer, &outcome)) {
+        notStarted();
+        return nullptr;
+    }
+    return delivered(std::move(outcome), watch);
 }
 
 namespace {
 
 // GETs a path on a fresh service and turns the payload into a heap string.
 template <class Read>
-char *withPayload(const char *path, Read read)
+char *withPayload(const quarn::ResourcePath &path, Read read)
 {
     ServicePtr service = quarn::openService();
     if (!service) {
         return nullptr;
     }
-    PayloadPtr payload = quarn::getPayload(service.get(), path);
+    PayloadPtr payload = path.read(service.get());
     if (!payload) {
         return nullptr;
     }
@@ -114,11 +134,16 @@ char *Quarnlib_RedfishGetValueString(const char *path)
 
 QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool *result)
 {
+    return quarn::readBoolean(path, result);
+}
+
+QuarnStatus quarn::readBoolean(const ResourcePath &path, bool *result)
+{
     ServicePtr service = quarn::openService();
     if (!service) {
         return quarn::status::kFailed;
     }
-    PayloadPtr payload = quarn::getPayload(service.get(), path);
+    PayloadPtr payload = path.read(service.get());
     if (!payload) {
         return quarn::status::kGetSendFailed;
     }

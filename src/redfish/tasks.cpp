@@ -7,7 +7,7 @@
 #include "redfish/exchange_detail.h"
 #include "redfish/member_path.h"
 #include "redfish/member_text.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace {
@@ -46,10 +46,10 @@ QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, 
         QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
         return quarn::status::kRedfishInit;
     }
-    const auto path = quarn::redfish_path::memberById("/Tasks/Tasks", taskId);
-    quarn::PayloadPtr task = quarn::redfish_path::getMember(service.get(), path);
+    const auto path = quarn::redfish_path::task(taskId);
+    quarn::PayloadPtr task = quarn::getPayload(service.get(), path.steps());
     if (!task) {
-        QUARN_LOG("Failed to get task state from %s", path.text.c_str());
+        QUARN_LOG("Failed to get task state from %s", path.text().c_str());
         return quarn::status::kTaskStatusGet;
     }
     quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
@@ -65,22 +65,22 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
         QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
         return quarn::status::kRedfishInit;
     }
-    const auto taskPath = quarn::redfish_path::memberById("/Tasks/Tasks", taskId);
-    QUARN_LOG("Task Status Using: %s", taskPath.text.c_str());
-    quarn::PayloadPtr resource = quarn::redfish_path::getMember(service.get(), taskPath);
+    const auto taskPath = quarn::redfish_path::task(taskId);
+    QUARN_LOG("Task Status Using: %s", taskPath.text().c_str());
+    quarn::PayloadPtr resource = quarn::getPayload(service.get(), taskPath.steps());
     if (resource) {
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     } else {
         // Dell BMCs keep some long operations only as jobs of their job service.
         const redfish::ExchangeRecord taskMiss = redfish::lastExchange();
-        const auto jobPath = quarn::redfish_path::memberById("/JobService/Jobs", taskId);
-        QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text.c_str());
+        const auto jobPath = quarn::redfish_path::job(taskId);
+        QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text().c_str());
         const quarn::redfish_exchange::ExchangeWatch watch;
         const uint64_t jobStart = redfish::exchangeCount();
-        resource = quarn::redfish_path::getMember(service.get(), jobPath);
+        resource = quarn::getPayload(service.get(), jobPath.steps());
         if (!resource) {
-            if (redfish::exchangeCount() != jobStart) {  // both ids were sendable, so both were asked
+            if (redfish::exchangeCount() != jobStart) {  // the job service was asked too
                 recordBothMisses(taskMiss);
             }
             QUARN_LOG_WATCHED(watch, "TaskStatus: Quarnlib_RedfishGetPayload failed");

@@ -65,7 +65,7 @@ Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload
     return answer;
 }
 
-bool openTarget(const Method &method, const char *path, Target &target)
+bool openTarget(const Method &method, const ResourcePath &path, Target &target)
 {
     const redfish_exchange::ExchangeWatch watch;
     target.service = openService();
@@ -74,8 +74,8 @@ bool openTarget(const Method &method, const char *path, Target &target)
         return false;
     }
     // A plain URI is written to as it is: one request, no GET first.
-    target.resource = plain_uri::isPlainUri(path) ? plain_uri::target(target.service.get(), path)
-                                                  : getPayload(target.service.get(), path);
+    target.resource = path.plain() ? plain_uri::target(target.service.get(), path.shown())
+                                   : path.read(target.service.get());
     if (!target.resource) {
         QUARN_LOG_WATCHED(watch, "%s: Quarnlib_RedfishGetPayload failed", method.name);
         return false;
@@ -83,7 +83,7 @@ bool openTarget(const Method &method, const char *path, Target &target)
     return true;
 }
 
-Completion send(const Method &method, const char *path, const char *jsonBody)
+Completion send(const Method &method, const ResourcePath &path, const char *jsonBody)
 {
     Completion completion;
     completion.status = method.sendFailed;
@@ -106,7 +106,7 @@ Completion send(const Method &method, const char *path, const char *jsonBody)
         QUARN_LOG("%s: Failed to invoke %s ret: false", method.name, method.startName);
         return completion;
     case Result::Failed:
-        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", method.name, path);
+        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", method.name, path.shown());
         completion.status = method.error;
         return completion;
     case Result::Succeeded:
@@ -117,7 +117,7 @@ Completion send(const Method &method, const char *path, const char *jsonBody)
     return completion;
 }
 
-Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &target,
+Completion sendKeepingHeaders(const ResourcePath &path, const char *jsonBody, Target &target,
                               redfish::WriteOutcome &outcome)
 {
     Completion completion;
@@ -133,7 +133,7 @@ Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &ta
     completion.response.reset(redfish::postContentToPayload(target.resource.get(), jsonBody, std::strlen(jsonBody),
                                                             nullptr, &outcome));
     if (!outcome.success) {
-        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", kPost.name, path);
+        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", kPost.name, path.shown());
         completion.status = kPost.error;
         completion.response.reset();
         return completion;
@@ -142,7 +142,7 @@ Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &ta
     return completion;
 }
 
-QuarnStatus sendForTaskId(const Method &method, const char *path, const char *jsonBody, char *taskId)
+QuarnStatus sendForTaskId(const Method &method, const ResourcePath &path, const char *jsonBody, char *taskId)
 {
     Completion completion = send(method, path, jsonBody);
     if (completion.status != status::kSuccess || taskId == nullptr || !completion.response) {

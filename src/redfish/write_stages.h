@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "redfish/client/client.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace quarn::redfish_write {
@@ -46,7 +46,7 @@ struct Target {
     ServicePtr service;
     PayloadPtr resource;
 };
-bool openTarget(const Method &method, const char *path, Target &target);
+bool openTarget(const Method &method, const ResourcePath &path, Target &target);
 
 struct Completion {
     QuarnStatus status = 0;  // 0, method.sendFailed or method.error
@@ -54,16 +54,20 @@ struct Completion {
 };
 
 // The whole waiting write on path; logs each failed stage.
-Completion send(const Method &method, const char *path, const char *jsonBody);
+Completion send(const Method &method, const ResourcePath &path, const char *jsonBody);
 
 // The same stages for a POST whose answer's headers matter (X-Auth-Token,
 // Location): run synchronously, the headers land in outcome. The target's
 // service stays open in target for follow-up requests such as a clean-up.
-Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &target,
+Completion sendKeepingHeaders(const ResourcePath &path, const char *jsonBody, Target &target,
                               redfish::WriteOutcome &outcome);
 
 // A waiting write whose answer may name a task: its "Id" goes into a 64-byte
 // taskId buffer when a body came. A body without "Id" is the method's error.
-QuarnStatus sendForTaskId(const Method &method, const char *path, const char *jsonBody, char *taskId);
+QuarnStatus sendForTaskId(const Method &method, const ResourcePath &path, const char *jsonBody, char *taskId);
+
+// Quarnlib_RedfishPatch and Quarnlib_RedfishPost of a path.
+QuarnStatus patchProperty(const ResourcePath &path, const char *propertyName, const char *value);
+QuarnStatus post(const ResourcePath &path, const char *jsonBody, char *taskId);
 
 }  // namespace quarn::redfish_write
