@@ -23,12 +23,12 @@ uint8_t slotNumber(const std::string &text)
 // Only DPUs carry the DPUConfig object; their SystemType is not consulted.
 bool configuredDpu(redfishPayload *system, const VendorSpec &spec)
 {
-    return redfish::PayloadPtr(redfish::getPayloadForPathString(system, spec.oemPath)) != nullptr;
+    return redfish_text::below(system, spec.oemPath) != nullptr;
 }
 
 std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &spec, DpuInfo &record)
 {
-    redfish::PayloadPtr config(redfish::getPayloadForPathString(system, spec.oemPath));
+    PayloadPtr config = redfish_text::below(system, spec.oemPath);
     redfishPayload *oem = config.get();
     readSystemIdentity(system, record);
     readText(oem, "Capabilities", record.capabilities);
@@ -51,7 +51,7 @@ std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &
 
 }  // namespace
 
-const InventoryLayout &dellLayout()
+const InventoryLayout &oemObjectLayout()
 {
     // Nothing is linked. The Dell enumeration leaves explaining its failures to its caller.
     static constexpr InventoryLayout kDell{configuredDpu, fillRecord, nullptr, false};
@@ -65,5 +65,5 @@ QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
     if (list == nullptr) {
         return quarn::status::kInvalidInput;
     }
-    return quarn::dpu::readIntoList(quarn::dpu::dellLayout(), *list);
+    return quarn::dpu::readIntoList(quarn::dpu::oemObjectLayout(), *list);
 }

@@ -25,9 +25,9 @@ bool typedDpu(redfishPayload *system, const VendorSpec & /*spec*/)
 }
 
 // Without the vendor's OEM object, the standard places of any Redfish service hold the fields.
-redfish::PayloadPtr oemObject(redfishPayload *system, const VendorSpec &spec)
+PayloadPtr oemObject(redfishPayload *system, const VendorSpec &spec)
 {
-    return redfish::PayloadPtr(redfish::getPayloadForPathString(system, spec.oemPath));
+    return redfish_text::below(system, spec.oemPath);
 }
 
 std::vector<std::string> linksRead(redfishPayload *system, const VendorSpec &spec)
@@ -37,7 +37,7 @@ std::vector<std::string> linksRead(redfishPayload *system, const VendorSpec &spe
 
 std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &spec, DpuInfo &record)
 {
-    redfish::PayloadPtr oem = oemObject(system, spec);
+    PayloadPtr oem = oemObject(system, spec);
     readSystemIdentity(system, record);
     readText(oem.get(), currentVendor().capabilitiesMember, record.capabilities);
     readText(oem.get(), "OperatingSystem/Kernel/Version", record.osVersion);
@@ -71,7 +71,7 @@ std::optional<std::string> fillRecord(redfishPayload *system, const VendorSpec &
 
 }  // namespace
 
-const InventoryLayout &genericLayout()
+const InventoryLayout &typedSystemLayout()
 {
     static constexpr InventoryLayout kGeneric{typedDpu, fillRecord, linksRead, true};
     return kGeneric;
@@ -85,5 +85,5 @@ QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list)
         QUARN_LOG("Invalid pointer to di");
         return quarn::status::kInvalidInput;
     }
-    return quarn::dpu::readIntoList(quarn::dpu::genericLayout(), *list);
+    return quarn::dpu::readIntoList(quarn::dpu::typedSystemLayout(), *list);
 }

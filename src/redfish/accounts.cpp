@@ -8,21 +8,20 @@
 #include "redfish/reads.h"
 #include "zezodovo.h"
 
+namespace {
+constexpr quarn::ReadRow kAccountsRead{nullptr,       "lib_RedfishInit failed",      quarn::status::kFailed,
+                                       "GET %s failed", quarn::status::kGetSendFailed, false,
+                                       quarn::ReadKind::Collection};
+}  // namespace
+
 QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("lib_RedfishInit failed");
-        return quarn::status::kFailed;
-    }
-    redfish::ReadAhead ahead(*service);
-    quarn::PayloadPtr accounts = quarn::getCollection(service.get(), "/AccountService/Accounts", ahead);
+    const quarn::Fetched accounts = quarn::fetch(__func__, kAccountsRead, "/AccountService/Accounts");
     if (!accounts) {
-        QUARN_LOG("GET /AccountService/Accounts failed");
-        return quarn::status::kGetSendFailed;
+        return accounts.status;
     }
     // User names compare exactly: BMC accounts are case-sensitive.
-    quarn::PayloadPtr account = quarn::redfish_collection::findMember(accounts.get(), "UserName",
+    quarn::PayloadPtr account = quarn::redfish_collection::findMember(accounts.payload.get(), "UserName",
                                                                        userName != nullptr ? userName : "");
     if (!account) {
         return quarn::status::kAccountNotPresent;

@@ -15,36 +15,30 @@ using quarn::ServicePtr;
 
 namespace {
 constexpr size_t kPathBufferSize = 256;
+constexpr quarn::ReadRow kRootRead{nullptr, nullptr, quarn::status::kFailed, nullptr, quarn::status::kFailed};
+// Who the BMC is must come from the BMC as it is now, not from a root kept
+// from before a firmware update.
+constexpr quarn::ReadRow kFreshRead{nullptr, nullptr, quarn::status::kFailed, nullptr, quarn::status::kFailed, false,
+                                    quarn::ReadKind::FreshRoot};
 }  // namespace
 
 QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
 {
-    ServicePtr service = quarn::openService();
-    if (!service) {
-        return quarn::status::kFailed;
+    const quarn::Fetched root = quarn::fetch(__func__, kRootRead, "/Vendor");
+    if (!root) {
+        return root.status;
     }
-    PayloadPtr payload = quarn::getPayload(service.get(), "/Vendor");
-    if (!payload) {
-        return quarn::status::kFailed;
-    }
-    quarn::redfish_text::copyMember(payload.get(), {"Vendor"}, vendorName, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(root.payload.get(), {"Vendor"}, vendorName, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }
 
 QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
 {
-    ServicePtr service = quarn::openService();
-    if (!service) {
-        return quarn::status::kFailed;
-    }
-    // Who the BMC is must come from the BMC as it is now, not from a root
-    // kept from before a firmware update.
-    redfish::forgetServiceRoot(service.get());
-    PayloadPtr system = quarn::getPayload(service.get(), "/Systems[0]");
+    const quarn::Fetched system = quarn::fetch(__func__, kFreshRead, "/Systems[0]");
     if (!system) {
-        return quarn::status::kFailed;
+        return system.status;
     }
-    json_t *oem = json_is_object(system->json) ? json_object_get(system->json, "Oem") : nullptr;
+    json_t *oem = json_is_object(system.payload->json) ? json_object_get(system.payload->json, "Oem") : nullptr;
     if (json_is_object(oem) && json_object_size(oem) > 0) {
         quarn::copyBounded(oemName, QUARN_NAME_SIZE, json_object_iter_key(json_object_iter(oem)));
     }

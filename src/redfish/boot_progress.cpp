@@ -7,22 +7,19 @@
 #include "redfish/reads.h"
 #include "zezodovo.h"
 
+namespace {
+constexpr quarn::ReadRow kSystemRead{nullptr, "Quarnlib_RedfishInit failed", quarn::status::kRedfishInit,
+                                     "Failed to get payload of %s", quarn::status::kTaskStatusGet};
+}  // namespace
+
 QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("Quarnlib_RedfishInit failed");
-        return quarn::status::kRedfishInit;
-    }
-    const auto path = quarn::redfish_path::system(systemId);
-    quarn::PayloadPtr system = quarn::getPayload(service.get(), path.steps());
+    const quarn::Fetched system = quarn::fetch(__func__, kSystemRead, quarn::redfish_path::system(systemId));
     if (!system) {
-        QUARN_LOG("Failed to get payload of %s", path.text().c_str());
-        return quarn::status::kTaskStatusGet;
+        return system.status;
     }
-    quarn::redfish_text::copyMember(system.get(), {"BootProgress/LastState"}, lastState,
-                                    QUARN_NAME_SIZE);
-    quarn::redfish_text::copyMember(system.get(), {"BootProgress/OemLastState"}, oemLastState,
+    quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/LastState"}, lastState, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/OemLastState"}, oemLastState,
                                     QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }

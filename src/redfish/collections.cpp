@@ -9,23 +9,22 @@
 #include "redfish/write_stages.h"
 #include "zezodovo.h"
 
+namespace {
+constexpr quarn::ReadRow kCollectionRead{nullptr,         "lib_RedfishInit failed",      quarn::status::kFailed,
+                                         "GET %s failed.", quarn::status::kGetSendFailed, true,
+                                         quarn::ReadKind::Collection};
+}  // namespace
+
 QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, const char *id)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("lib_RedfishInit failed");
-        return quarn::status::kFailed;
-    }
     const char *path = collectionPath != nullptr ? collectionPath : "";
     const char *wanted = id != nullptr ? id : "";
-    redfish::ReadAhead ahead(*service);
-    quarn::PayloadPtr collection = quarn::getCollection(service.get(), path, ahead);
+    const quarn::Fetched collection = quarn::fetch(__func__, kCollectionRead, path);
     if (!collection) {
-        QUARN_LOG_WATCHED(watch, "GET %s failed.", path);
-        return quarn::status::kGetSendFailed;
+        return collection.status;
     }
-    quarn::PayloadPtr member = quarn::redfish_collection::findMember(collection.get(), "Id", wanted);
+    quarn::PayloadPtr member = quarn::redfish_collection::findMember(collection.payload.get(), "Id", wanted);
     if (!member) {
         QUARN_LOG("Object %s in %s not found.", wanted, path);
         return quarn::status::kObjectNotPresent;

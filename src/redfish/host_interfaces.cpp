@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr quarn::ReadRow kManagersRead{nullptr, "lib_RedfishInit failed", quarn::status::kFailed, "GET %s failed",
+                                       quarn::status::kGetSendFailed};
+
 // The "Id" of a collection's first member; nullopt when it has none.
 std::optional<std::string> firstMemberId(redfishPayload *collection)
 {
@@ -21,22 +24,16 @@ std::optional<std::string> firstMemberId(redfishPayload *collection)
 
 QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterfaceId)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("lib_RedfishInit failed");
-        return quarn::status::kFailed;
-    }
-    quarn::PayloadPtr managers = quarn::getPayload(service.get(), "/Managers");
+    const quarn::Fetched managers = quarn::fetch(__func__, kManagersRead, "/Managers");
     if (!managers) {
-        QUARN_LOG("GET /Managers failed");
-        return quarn::status::kGetSendFailed;
+        return managers.status;
     }
-    const auto manager = firstMemberId(managers.get());
+    const auto manager = firstMemberId(managers.payload.get());
     if (manager) {
         quarn::copyBounded(managerId, QUARN_NAME_SIZE, *manager);
     }
     quarn::PayloadPtr interfaces =
-        manager ? quarn::getPayload(service.get(), quarn::redfish_path::hostInterfaces(manager->c_str()).steps())
+        manager ? quarn::getPayload(managers.service.get(), quarn::redfish_path::hostInterfaces(manager->c_str()).steps())
                 : nullptr;
     if (!interfaces) {
         QUARN_LOG("GET /Managers[Id=%s]/HostInterfaces failed", manager ? manager->c_str() : "");

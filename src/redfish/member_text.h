@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "redfish/client/client.h"
+#include "redfish/client/payload.h"
 
 namespace quarn::redfish_text {
 
@@ -35,6 +36,15 @@ std::optional<std::string> member(redfishPayload *payload, TextProperty property
 // Copies that text into a caller buffer of `size` bytes (cut to size - 1, terminated).
 // Returns false, and leaves the buffer untouched, when there is no such text.
 bool copyMember(redfishPayload *payload, TextProperty property, char *buffer, size_t size);
+
+// Steps below a payload for the subsystems above, which make no client call
+// of their own. nullptr (0) when there is nothing there.
+redfish::PayloadPtr below(redfishPayload *payload, const char *relativePath);
+redfish::PayloadPtr memberAt(redfishPayload *collection, size_t index);
+size_t memberCount(redfishPayload *collection);
+int integerOf(redfishPayload *value);
+// The URI a member entry or link names ({"@odata.id": ...}); nullptr when none.
+const char *linkOf(json_t *entry);
 
 // Task-id extraction: zeroes the whole buffer first, then copies the "Id"
 // member (at most size - 1 bytes). Returns false when the buffer stays empty.

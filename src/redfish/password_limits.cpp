@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr quarn::ReadRow kAccountServiceRead{nullptr, "Failed to initialize redfish service.", quarn::status::kFailed,
+                                             nullptr, quarn::status::kFailed};
+
 // 0 when the account service does not state the limit.
 uint32_t limitOf(redfishPayload *accountService, const char *name)
 {
@@ -18,17 +21,12 @@ uint32_t limitOf(redfishPayload *accountService, const char *name)
 
 QuarnStatus Quarnlib_RedfishGetPasswordLen(uint32_t *minLength, uint32_t *maxLength)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("Failed to initialize redfish service.");
-        return quarn::status::kFailed;
-    }
-    quarn::PayloadPtr accountService = quarn::getPayload(service.get(), "/AccountService");
+    const quarn::Fetched accountService = quarn::fetch(__func__, kAccountServiceRead, "/AccountService");
     if (!accountService) {
-        return quarn::status::kFailed;
+        return accountService.status;
     }
-    const uint32_t minimum = limitOf(accountService.get(), "MinPasswordLength");
-    const uint32_t maximum = limitOf(accountService.get(), "MaxPasswordLength");
+    const uint32_t minimum = limitOf(accountService.payload.get(), "MinPasswordLength");
+    const uint32_t maximum = limitOf(accountService.payload.get(), "MaxPasswordLength");
     if (minLength != nullptr) {
         *minLength = minimum;
     }

@@ -88,6 +88,56 @@ PayloadPtr quarn::ResourcePath::read(redfish::Service *service) const
     return steps_ ? getPayload(service, *steps_) : getPayload(service, text_);
 }
 
+quarn::Fetched quarn::fetch(const char *caller, const ReadRow &row, const ResourcePath &path)
+{
+    const quarn::redfish_exchange::ExchangeWatch watch;
+    Fetched fetched;
+    fetched.service = openService();
+    if (!fetched.service) {
+        if (row.noService != nullptr) {
+            log::write(caller, __LINE__, "%s", row.noService);
+        }
+        fetched.status = row.noServiceStatus;
+        return fetched;
+    }
+    redfish::Service *service = fetched.service.get();
+    if (row.reading != nullptr) {
+        log::write(caller, __LINE__, row.reading, path.shown());
+    }
+    switch (row.kind) {
+    case ReadKind::Collection:
+        fetched.members = std::make_unique<redfish::ReadAhead>(*service);
+        fetched.payload = getCollection(service, path.shown(), *fetched.members);
+        break;
+    case ReadKind::WriteTarget:
+        fetched.payload = path.plain() ? plain_uri::target(service, path.shown()) : path.read(service);
+        break;
+    case ReadKind::FreshRoot:
+        redfish::forgetServiceRoot(service);
+        fetched.payload = path.read(service);
+        break;
+    case ReadKind::Resource:
+        fetched.payload = path.read(service);
+        break;
+    }
+    if (!fetched.payload) {
+        if (row.readFailed != nullptr) {
+            log::writeWithDetail(caller, __LINE__, row.withDetail ? watch.detail() : std::string(), row.readFailed,
+                                 path.shown());
+        }
+        fetched.status = row.readFailedStatus;
+    }
+    return fetched;
+}
+
+void quarn::followAhead(Fetched &collection, const std::vector<redfishPayload *> &members,
+                        const std::vector<std::string> &paths)
+{
+    if (collection.members && !members.empty() && !paths.empty()) {
+        collection.members->follow(members, paths);
+    }
+}
+
 quarn::PayloadPtr quarn::getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
@@ -101,19 +151,15 @@ quarn::PayloadPtr quarn::getCollection(redfish::Service *service, const char *pa
 
 namespace {
 
+// The plain reads log only what the read itself logs.
+constexpr quarn::ReadRow kPlainRead{nullptr, nullptr, quarn::status::kFailed, nullptr, quarn::status::kGetSendFailed};
+
 // GETs a path on a fresh service and turns the payload into a heap string.
 template <class Read>
-char *withPayload(const quarn::ResourcePath &path, Read read)
+char *withPayload(const char *path, Read read)
 {
-    ServicePtr service = quarn::openService();
-    if (!service) {
-        return nullptr;
-    }
-    PayloadPtr payload = path.read(service.get());
-    if (!payload) {
-        return nullptr;
-    }
-    return read(payload.get());
+    const quarn::Fetched fetched = quarn::fetch("withPayload", kPlainRead, path);
+    return fetched ? read(fetched.payload.get()) : nullptr;
 }
 
 }  // namespace
@@ -139,15 +185,11 @@ QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool *result)
 
 QuarnStatus quarn::readBoolean(const ResourcePath &path, bool *result)
 {
-    ServicePtr service = quarn::openService();
-    if (!service) {
-        return quarn::status::kFailed;
+    const Fetched fetched = fetch(__func__, kPlainRead, path);
+    if (!fetched) {
+        return fetched.status;
     }
-    PayloadPtr payload = path.read(service.get());
-    if (!payload) {
-        return quarn::status::kGetSendFailed;
-    }
-    json_t *value = redfish::leafValue(payload.get());
+    json_t *value = redfish::leafValue(fetched.payload.get());
     if (!json_is_boolean(value) || result == nullptr) {
         return quarn::status::kGetError;
     }

@@ -3,10 +3,13 @@
 // a caller, or steps built in code), a collection with its members.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "redfish/client/path.h"
+#include "redfish/client/read_ahead.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
@@ -54,5 +57,44 @@ private:
 
 // Quarnlib_RedfishGetValueBoolean of a path.
 QuarnStatus readBoolean(const ResourcePath &path, bool *result);
+
+// How an operation reads the resource its work starts from.
+enum class ReadKind {
+    Resource,
+    Collection,   // its members are read next: they come with it, or together
+    WriteTarget,  // a plain URI is taken as it is, without asking the BMC
+    FreshRoot,    // the resource as the BMC has it now, not from a kept root
+};
+
+// One operation's read as data: what it logs and returns when no service
+// opens or the read fails. A null text logs nothing; a "%s" in readFailed
+// is the path as shown.
+struct ReadRow {
+    const char *reading;  // logged once the service is open, before the read
+    const char *noService;
+    QuarnStatus noServiceStatus;
+    const char *readFailed;
+    QuarnStatus readFailedStatus;
+    bool withDetail = false;  // the failure line ends with what the BMC said
+    ReadKind kind = ReadKind::Resource;
+};
+
+struct Fetched {
+    QuarnStatus status = 0;  // 0, or the row's status of the stage that failed
+    ServicePtr service;      // open whenever it could be opened, for further requests
+    std::unique_ptr<redfish::ReadAhead> members;  // a collection's members read ahead
+    PayloadPtr payload;
+    explicit operator bool() const { return status == 0; }
+};
+
+// The prelude of every operation: opens the service, reads path, logs the
+// row's texts (as caller's lines) and maps each failure to the row's status.
+Fetched fetch(const char *caller, const ReadRow &row, const ResourcePath &path);
+
+// For a walk over a collection read as ReadKind::Collection: reads each path
+// below each member as far as it leads, each level's links together, so the
+// walk's own reads take the kept answers.
+void followAhead(Fetched &collection, const std::vector<redfishPayload *> &members,
+                 const std::vector<std::string> &paths);
 
 }  // namespace quarn

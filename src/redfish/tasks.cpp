@@ -12,6 +12,12 @@
 
 namespace {
 
+constexpr quarn::ReadRow kTaskRead{nullptr, "TaskStatus: Quarnlib_RedfishInit failed", quarn::status::kRedfishInit,
+                                   "Failed to get task state from %s", quarn::status::kTaskStatusGet};
+// A miss is no failure yet: the job service is asked next.
+constexpr quarn::ReadRow kTaskOrJobRead{"Task Status Using: %s", "TaskStatus: Quarnlib_RedfishInit failed",
+                                        quarn::status::kRedfishInit, nullptr, quarn::status::kTaskStatusGet};
+
 // "Messages": the first element's "Message" of an array, or the object's own "Message".
 void copyFirstMessage(redfishPayload *payload, char *message)
 {
@@ -41,33 +47,23 @@ void recordBothMisses(const redfish::ExchangeRecord &taskMiss)
 
 QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
-        return quarn::status::kRedfishInit;
-    }
-    const auto path = quarn::redfish_path::task(taskId);
-    quarn::PayloadPtr task = quarn::getPayload(service.get(), path.steps());
+    const quarn::Fetched task = quarn::fetch(__func__, kTaskRead, quarn::redfish_path::task(taskId));
     if (!task) {
-        QUARN_LOG("Failed to get task state from %s", path.text().c_str());
-        return quarn::status::kTaskStatusGet;
+        return task.status;
     }
-    quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
-    quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(task.payload.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(task.payload.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }
 
 QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus, char *taskState,
                                               char *message)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
-        return quarn::status::kRedfishInit;
+    quarn::Fetched task = quarn::fetch(__func__, kTaskOrJobRead, quarn::redfish_path::task(taskId));
+    if (!task.service) {
+        return task.status;
     }
-    const auto taskPath = quarn::redfish_path::task(taskId);
-    QUARN_LOG("Task Status Using: %s", taskPath.text().c_str());
-    quarn::PayloadPtr resource = quarn::getPayload(service.get(), taskPath.steps());
+    quarn::PayloadPtr resource = std::move(task.payload);
     if (resource) {
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
@@ -78,7 +74,7 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
         QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text().c_str());
         const quarn::redfish_exchange::ExchangeWatch watch;
         const uint64_t jobStart = redfish::exchangeCount();
-        resource = quarn::getPayload(service.get(), jobPath.steps());
+        resource = quarn::getPayload(task.service.get(), jobPath.steps());
         if (!resource) {
             if (redfish::exchangeCount() != jobStart) {  // the job service was asked too
                 recordBothMisses(taskMiss);

@@ -36,12 +36,34 @@ using ContextPtr = std::unique_ptr<RedfishAsyncCtx, ContextDeleter>;
 
 }  // namespace
 
-const Method kPatch{"PATCH", "patchPayloadAsync", status::kPatchSendFailed, status::kPatchError, true,
-                    Quarnlib_RedfishPatchPayloadCB, startPatch};
-const Method kPost{"POST", "postPayloadAsync", status::kPostSendFailed, status::kPostError, true,
-                   Quarnlib_RedfishPostPayloadCB, startPost};
-const Method kDelete{"DELETE", "deletePayloadAsync", status::kDeleteSendFailed, status::kDeleteError, false,
-                     Quarnlib_RedfishDeletePayloadCB, startDelete};
+const Method kPatch{"PATCH",
+                    "patchPayloadAsync",
+                    status::kPatchSendFailed,
+                    status::kPatchError,
+                    true,
+                    Quarnlib_RedfishPatchPayloadCB,
+                    startPatch,
+                    {nullptr, "PATCH: Quarnlib_RedfishInit failed", status::kPatchSendFailed,
+                     "PATCH: Quarnlib_RedfishGetPayload failed", status::kPatchSendFailed, true, ReadKind::WriteTarget}};
+const Method kPost{"POST",
+                   "postPayloadAsync",
+                   status::kPostSendFailed,
+                   status::kPostError,
+                   true,
+                   Quarnlib_RedfishPostPayloadCB,
+                   startPost,
+                   {nullptr, "POST: Quarnlib_RedfishInit failed", status::kPostSendFailed,
+                    "POST: Quarnlib_RedfishGetPayload failed", status::kPostSendFailed, true, ReadKind::WriteTarget}};
+const Method kDelete{"DELETE",
+                     "deletePayloadAsync",
+                     status::kDeleteSendFailed,
+                     status::kDeleteError,
+                     false,
+                     Quarnlib_RedfishDeletePayloadCB,
+                     startDelete,
+                     {nullptr, "DELETE: Quarnlib_RedfishInit failed", status::kDeleteSendFailed,
+                      "DELETE: Quarnlib_RedfishGetPayload failed", status::kDeleteSendFailed, true,
+                      ReadKind::WriteTarget}};
 
 Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload *body)
 {
@@ -67,20 +89,11 @@ Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload
 
 bool openTarget(const Method &method, const ResourcePath &path, Target &target)
 {
-    const redfish_exchange::ExchangeWatch watch;
-    target.service = openService();
-    if (!target.service) {
-        QUARN_LOG("%s: Quarnlib_RedfishInit failed", method.name);
-        return false;
-    }
     // A plain URI is written to as it is: one request, no GET first.
-    target.resource = path.plain() ? plain_uri::target(target.service.get(), path.shown())
-                                   : path.read(target.service.get());
-    if (!target.resource) {
-        QUARN_LOG_WATCHED(watch, "%s: Quarnlib_RedfishGetPayload failed", method.name);
-        return false;
-    }
-    return true;
+    Fetched fetched = fetch(__func__, method.target, path);
+    target.service = std::move(fetched.service);
+    target.resource = std::move(fetched.payload);
+    return static_cast<bool>(fetched);
 }
 
 Completion send(const Method &method, const ResourcePath &path, const char *jsonBody)

@@ -22,6 +22,7 @@ struct Method {
     bool hasBody;
     redfish::AsyncCallback callback;
     StartFunction start;
+    ReadRow target;              // how the target is read, and what its failures say
 };
 
 extern const Method kPatch;
