@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "redfish/member_path.h"
+#include "redfish/members.h"
 #include "zezodovo.h"
 
 namespace quarn::dpu {

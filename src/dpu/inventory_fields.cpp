@@ -8,11 +8,10 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 
 namespace quarn::dpu {
 namespace {
-
 
 PayloadPtr lookUp(redfishPayload *payload, const char *path)
 {

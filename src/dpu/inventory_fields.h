@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 

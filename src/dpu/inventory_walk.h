@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 #include "zezodovo.h"
 
 namespace quarn::dpu {

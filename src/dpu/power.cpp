@@ -8,7 +8,7 @@
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/write_stages.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {

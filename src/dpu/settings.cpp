@@ -9,7 +9,7 @@
 #include "dpu/dpu_vendor.h"
 #include "dpu/request_bodies.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/write_stages.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
-// Synchronous GET and the reads built on it.
+#include "redfish/reads.h"
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <jansson.h>
 
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "redfish/async_wait.h"
+#include "core/text.h"
 #include "redfish/client/client.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/client/redfish_keys.h"
 #include "redfish/client/transport.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/plain_uri.h"
-#include "redfish/reads.h"
+#include "redfish/members.h"
 #include "zezodovo.h"
 
 using quarn::PayloadPtr;
@@ -201,3 +205,140 @@ void printPayload(redfishPayload *payload)
 {
     std::free(redfish::payloadToString(payload, true));
 }
+
+// Pass-through reads and the credential check.
+namespace {
+constexpr size_t kPassthruBufferSize = 8192;
+
+// A plain URI is read as it is, in one GET; anything else is the path syntax.
+char *payloadText(const char *path)
+{
+    if (!quarn::plain_uri::isPlainUri(path)) {
+        return Quarnlib_RedfishGetPayloadString(path);
+    }
+    quarn::ServicePtr service(Quarnlib_RedfishInitAt(path));
+    if (!service) {
+        return nullptr;
+    }
+    quarn::PayloadPtr payload = quarn::getPayload(service.get(), "/");
+    return payload ? redfish::payloadToString(payload.get(), true) : nullptr;
+}
+}  // namespace
+
+QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
+{
+    if (path == nullptr || path[0] == '\0' || resultString == nullptr) {
+        QUARN_LOG("Invalid input Command or resultString is NULL");
+        return quarn::status::kInvalidInput;
+    }
+    const quarn::redfish_exchange::ExchangeWatch watch;
+    quarn::CString text(payloadText(path));
+    if (!text) {
+        QUARN_LOG_WATCHED(watch, "Failed to get redfish payload for command:%s ", path);
+        return quarn::status::kFailed;
+    }
+    quarn::copyBounded(resultString, kPassthruBufferSize, text.get());
+    return quarn::status::kSuccess;
+}
+
+bool Quarnlib_Validate_Redfish_Credentials(void)
+{
+    quarn::CString systems(Quarnlib_RedfishGetPayloadString("/Systems"));
+    if (!systems) {
+        QUARN_LOG("Failed to Authenticate with BMC \n");
+        return false;
+    }
+    return true;
+}
+
+// The BMC's vendor name and the name of its OEM object.
+
+namespace {
+constexpr size_t kPathBufferSize = 256;
+constexpr quarn::ReadRow kRootRead{nullptr, nullptr, quarn::status::kFailed, nullptr, quarn::status::kFailed};
+// Who the BMC is must come from the BMC as it is now, not from a root kept
+// from before a firmware update.
+constexpr quarn::ReadRow kFreshRead{nullptr, nullptr, quarn::status::kFailed, nullptr, quarn::status::kFailed, false,
+                                    quarn::ReadKind::FreshRoot};
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
+{
+    const quarn::Fetched root = quarn::fetch(__func__, kRootRead, "/Vendor");
+    if (!root) {
+        return root.status;
+    }
+    quarn::redfish_text::copyMember(root.payload.get(), {"Vendor"}, vendorName, QUARN_NAME_SIZE);
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
+{
+    const quarn::Fetched system = quarn::fetch(__func__, kFreshRead, "/Systems[0]");
+    if (!system) {
+        return system.status;
+    }
+    json_t *oem = json_is_object(system.payload->json) ? json_object_get(system.payload->json, "Oem") : nullptr;
+    if (json_is_object(oem) && json_object_size(oem) > 0) {
+        quarn::copyBounded(oemName, QUARN_NAME_SIZE, json_object_iter_key(json_object_iter(oem)));
+    }
+    return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetRFOemInvPath(char *path)
+{
+    char oemName[QUARN_NAME_SIZE] = {};
+    const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName);
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to get Redfish Oem object!");
+        return status;
+    }
+    if (path != nullptr) {
+        std::snprintf(path, kPathBufferSize, "Oem/%s", oemName);
+    }
+    return quarn::status::kSuccess;
+}
+
+namespace quarn::plain_uri {
+namespace {
+constexpr char kPlainUriPrefix[] = "/redfish/";
+}  // namespace
+
+bool isPlainUri(const char *path)
+{
+    return path != nullptr && std::strncmp(path, kPlainUriPrefix, sizeof kPlainUriPrefix - 1) == 0;
+}
+
+PayloadPtr target(redfish::Service *service, const char *uri)
+{
+    return redfish::makeJsonPayload(JsonRef::adopt(json_pack("{s:s}", redfish::kOdataId, uri)), service);
+}
+
+}  // namespace quarn::plain_uri
+
+namespace quarn::redfish_wait {
+
+RedfishAsyncCtx *newContext() { return static_cast<RedfishAsyncCtx *>(std::calloc(1, sizeof(RedfishAsyncCtx))); }
+
+void complete(RedfishAsyncCtx *context, bool success, uint16_t httpStatus, redfishPayload *payload)
+{
+    if (context == nullptr) {
+        redfish::cleanupPayload(payload);
+        return;
+    }
+    context->payload = payload;
+    context->success = success ? 1 : 0;
+    context->httpStatus = httpStatus;
+    std::atomic_ref<uint8_t>(context->done).store(1, std::memory_order_release);
+}
+
+void release(RedfishAsyncCtx *context)
+{
+    if (context == nullptr) {
+        return;
+    }
+    redfish::cleanupPayload(context->payload);
+    std::free(context);
+}
+
+}  // namespace quarn::redfish_wait

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// How every operation reads: a resource named by a path (the path syntax of
-// a caller, or steps built in code), a collection with its members.
+// Redfish reads: how every operation reads (a resource named by a path in the
+// path syntax of a caller or by steps built in code, a collection with its
+// members, the one prelude of open, read, log and status), and the exported
+// reads built on it: typed values, pass-through, the BMC's names.
 #pragma once
 
 #include <memory>
@@ -98,3 +100,33 @@ void followAhead(Fetched &collection, const std::vector<redfishPayload *> &membe
                  const std::vector<std::string> &paths);
 
 }  // namespace quarn
+
+// A caller may name a resource by the URI the BMC gave it ("/redfish/v1/Systems/1")
+// instead of by the path syntax: such a URI is used as it is, never resolved.
+namespace quarn::plain_uri {
+
+// Whether path is a plain URI rather than the path syntax.
+bool isPlainUri(const char *path);
+
+// The resource at a plain URI as a write's target, without asking the BMC:
+// the write then goes there in its one request. nullptr when out of memory.
+PayloadPtr target(redfish::Service *service, const char *uri);
+
+}  // namespace quarn::plain_uri
+
+// The hand-over between a request's callback and its requester. The library's
+// own requests call back before they return, so the requester reads the
+// context at once; outside callers of the exported callbacks may complete a
+// context from another thread and watch `done`.
+namespace quarn::redfish_wait {
+
+// A zeroed context; nullptr when memory is exhausted.
+RedfishAsyncCtx *newContext();
+
+// Stores the outcome and sets `done` last.
+void complete(RedfishAsyncCtx *context, bool success, uint16_t httpStatus, redfishPayload *payload);
+
+// Frees a context whose callback has run (or never will), with its payload if any.
+void release(RedfishAsyncCtx *context);
+
+}  // namespace quarn::redfish_wait

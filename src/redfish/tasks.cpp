@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// Task and job state, and a POST that starts a task and returns its id.
+// Redfish tasks and boot progress: a task's or job's state, a POST that starts
+// a task and returns its id, and a system's boot progress.
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/exchange_record.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/member_path.h"
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 #include "redfish/reads.h"
 #include "zezodovo.h"
 
@@ -105,5 +105,23 @@ QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jso
         QUARN_LOG("POST: Failed to get Task ID");
         return quarn::status::kPostError;
     }
+    return quarn::status::kSuccess;
+}
+
+// A system's boot progress as the BMC reports it.
+namespace {
+constexpr quarn::ReadRow kSystemRead{nullptr, "Quarnlib_RedfishInit failed", quarn::status::kRedfishInit,
+                                     "Failed to get payload of %s", quarn::status::kTaskStatusGet};
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
+{
+    const quarn::Fetched system = quarn::fetch(__func__, kSystemRead, quarn::redfish_path::system(systemId));
+    if (!system) {
+        return system.status;
+    }
+    quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/LastState"}, lastState, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/OemLastState"}, oemLastState,
+                                    QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The stages every write goes through: fresh service, target (a GET of a
-// path, none for a plain URI), body, start, wait for the callback. Each method is one row of data.
+// Redfish writes: the stages every write goes through (fresh service, target
+// read by a GET of a path or taken as it is for a plain URI, body, start,
+// wait for the callback), each method one row of data.
 #pragma once
 
 #include <cstdint>
@@ -72,3 +73,8 @@ QuarnStatus patchProperty(const ResourcePath &path, const char *propertyName, co
 QuarnStatus post(const ResourcePath &path, const char *jsonBody, char *taskId);
 
 }  // namespace quarn::redfish_write
+
+// Makes a detached copy of source (its own JSON value, content bytes and
+// content type; no service) into *copy. 0, 3 (no memory) or 37 (the JSON
+// cannot be rendered or read back). The caller releases it with cleanupPayload.
+QuarnStatus Quarnlib_RedfishPayloadDup(redfishPayload *source, redfishPayload **copy);

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// Member paths and texts. Paths that name a collection member by an id that
+// came from outside (a caller or a BMC answer) are built as steps: the id is
+// one value, never read as a path, whatever characters it holds.
 // Reading one text member out of a payload, the way every operation here does:
 // the sub-payload of that name, its first element when it is an array,
 // otherwise its member of that name, taken only when it is a JSON string.
@@ -10,6 +13,7 @@
 #include <string_view>
 
 #include "redfish/client/client.h"
+#include "redfish/client/path.h"
 #include "redfish/client/payload.h"
 
 namespace quarn::redfish_text {
@@ -51,3 +55,21 @@ const char *linkOf(json_t *entry);
 bool extractId(redfishPayload *payload, char *buffer, size_t size);
 
 }  // namespace quarn::redfish_text
+
+namespace quarn::redfish_path {
+
+using redfish::PathBuilder;
+
+// A null id is the empty one.
+inline std::string_view idOf(const char *id) { return id != nullptr ? id : ""; }
+
+inline PathBuilder task(const char *id) { return PathBuilder{"Tasks", "Tasks"}.member(idOf(id)); }
+inline PathBuilder job(const char *id) { return PathBuilder{"JobService", "Jobs"}.member(idOf(id)); }
+inline PathBuilder system(const char *id) { return PathBuilder{"Systems"}.member(idOf(id)); }
+inline PathBuilder account(const char *id) { return PathBuilder{"AccountService", "Accounts"}.member(idOf(id)); }
+inline PathBuilder hostInterfaces(const char *managerId)
+{
+    return PathBuilder{"Managers"}.member(idOf(managerId)).property("HostInterfaces");
+}
+
+}  // namespace quarn::redfish_path

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 
 #include <cstring>
 
