@@ -80,7 +80,7 @@ QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *passwor
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
     const auto path = quarn::redfish_path::account(accountId);
-    const QuarnStatus status = quarn::redfish_write::patchProperty(path, "Password", password);
+    const QuarnStatus status = Quarnlib_RedfishPatch(path, "Password", password);
     if (status != quarn::status::kSuccess) {
         QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text().c_str(),
                           quarn::status::text(status));

@@ -31,7 +31,7 @@ QuarnStatus postReset(const char *caller, const char *dpuId, const Reset &reset,
         return status::kInvalidInput;
     }
     const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = quarn::redfish_write::post(*path, reset.body, taskId);
+    const QuarnStatus result = Quarnlib_RedfishPost(*path, reset.body, taskId);
     if (result != status::kSuccess) {
         quarn::log::writeWithDetail(caller, __LINE__, watch.detail(), reset.failure, status::text(result));
     }

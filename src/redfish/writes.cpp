@@ -175,10 +175,10 @@ using quarn::redfish_write::kPatch;
 
 QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value)
 {
-    return quarn::redfish_write::patchProperty(path, propertyName, value);
+    return Quarnlib_RedfishPatch(quarn::ResourcePath(path), propertyName, value);
 }
 
-QuarnStatus quarn::redfish_write::patchProperty(const ResourcePath &path, const char *propertyName, const char *value)
+QuarnStatus Quarnlib_RedfishPatch(const quarn::ResourcePath &path, const char *propertyName, const char *value)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
     quarn::redfish_write::Target target;
@@ -207,10 +207,10 @@ using quarn::redfish_write::kPost;
 
 QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId)
 {
-    return quarn::redfish_write::post(path, jsonBody, taskId);
+    return Quarnlib_RedfishPost(quarn::ResourcePath(path), jsonBody, taskId);
 }
 
-QuarnStatus quarn::redfish_write::post(const ResourcePath &path, const char *jsonBody, char *taskId)
+QuarnStatus Quarnlib_RedfishPost(const quarn::ResourcePath &path, const char *jsonBody, char *taskId)
 {
     quarn::redfish_write::Target target;
     if (!quarn::redfish_write::openTarget(kPost, path, target)) {

@@ -68,11 +68,13 @@ Completion sendKeepingHeaders(const ResourcePath &path, const char *jsonBody, Ta
 // taskId buffer when a body came. A body without "Id" is the method's error.
 QuarnStatus sendForTaskId(const Method &method, const ResourcePath &path, const char *jsonBody, char *taskId);
 
-// Quarnlib_RedfishPatch and Quarnlib_RedfishPost of a path.
-QuarnStatus patchProperty(const ResourcePath &path, const char *propertyName, const char *value);
-QuarnStatus post(const ResourcePath &path, const char *jsonBody, char *taskId);
 
 }  // namespace quarn::redfish_write
+
+// Quarnlib_RedfishPatch and Quarnlib_RedfishPost of a path built in code
+// (or a caller's text); they log as the exported ones, being them.
+QuarnStatus Quarnlib_RedfishPatch(const quarn::ResourcePath &path, const char *propertyName, const char *value);
+QuarnStatus Quarnlib_RedfishPost(const quarn::ResourcePath &path, const char *jsonBody, char *taskId);
 
 // Makes a detached copy of source (its own JSON value, content bytes and
 // content type; no service) into *copy. 0, 3 (no memory) or 37 (the JSON
