@@ -513,7 +513,8 @@ QUARN_EXPORT void Quarnlib_RedfishDeletePayloadCB(bool success, uint16_t httpSta
 /* ---- Redfish tasks and boot progress ------------------------------------------- */
 
 /* 42: no service; 41: the resource could not be read. Texts not reported leave
- * their buffers as the caller prepared them. Ids holding '/', '[' or ']' are not sent (41). */
+ * their buffers as the caller prepared them. An id names only the member with
+ * exactly that Id, whatever it holds ('/', '[' or ']' included). */
 
 /* A task's TaskStatus and TaskState into 64-byte buffers. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Redfish reads: get (pass-through), vendor, check, events.
+// Redfish reads: get (pass-through), vendor, check, events, task, boot-progress, accounts find.
 #include <jansson.h>
 
 #include <csignal>
@@ -71,6 +71,60 @@ int runCheck(const Options &options, const std::vector<std::string> &args)
     return finish(QUARN_STATUS_AUTH_FAILED);
 }
 
+int runTask(const Options &options, const std::vector<std::string> &args)
+{
+    if (args.size() != 1) {
+        return usageError("task ID");
+    }
+    installVendorSpec(options);
+    char taskStatus[64] = {};
+    char taskState[64] = {};
+    char message[QUARN_MESSAGE_SIZE] = {};
+    // The task service first, then the job service of BMCs that keep jobs.
+    const QuarnStatus status = Quarnlib_RedfishGetTaskStatusDell(args[0].c_str(), taskStatus, taskState, message);
+    if (status == 0) {
+        std::vector<Field> fields;
+        fields.push_back(textField("taskStatus", "status", taskStatus));
+        fields.push_back(textField("taskState", "state", taskState));
+        fields.push_back(textField("message", "message", message));
+        printRecord(options.json, fields);
+    }
+    return finishAbout("task " + args[0], status);
+}
+
+int runBootProgress(const Options &options, const std::vector<std::string> &args)
+{
+    if (args.size() != 1) {
+        return usageError("boot-progress SYSTEM-ID");
+    }
+    installVendorSpec(options);
+    char lastState[64] = {};
+    char oemLastState[64] = {};
+    const QuarnStatus status = Quarnlib_RedfishGetBootProgress(args[0].c_str(), lastState, oemLastState);
+    if (status == 0) {
+        std::vector<Field> fields;
+        fields.push_back(textField("lastState", "last state", lastState));
+        fields.push_back(textField("oemLastState", "oem last state", oemLastState));
+        printRecord(options.json, fields);
+    }
+    return finish(status);
+}
+
+int runAccountsFind(const Options &options, const std::vector<std::string> &args)
+{
+    if (args.size() != 1) {
+        return usageError("accounts find USER");
+    }
+    installVendorSpec(options);
+    char accountId[64] = {};
+    const QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(args[0].c_str(), accountId);
+    if (status == 0) {
+        std::vector<Field> fields;
+        fields.push_back(textField("accountId", "account", accountId));
+        printRecord(options.json, fields);
+    }
+    return finish(status);
+
 volatile std::sig_atomic_t interrupted = 0;
 
 // Each event as one line of JSON, as it comes; stops once interrupted.
@@ -105,6 +159,9 @@ const Command kCommands[] = {
     {"get", "PATH|URI", "read a Redfish resource as JSON (/Systems[0] or /redfish/v1/Systems/1)", runGet, true},
     {"vendor", "", "the BMC's vendor (generic when it names none), vendor id and OEM name", runVendor, true},
     {"check", "", "check the credentials against the BMC", runCheck, true},
+    {"task", "ID", "a task's status, state and message (falls back to the job service)", runTask, true},
+    {"boot-progress", "SYSTEM-ID", "a system's BootProgress LastState and OemLastState", runBootProgress, true},
+    {"accounts find", "USER", "the id of the BMC account with that user name", runAccountsFind, true},
     {"events", "[--for SECONDS]",
      "print the BMC's events as JSON lines until interrupted (or for SECONDS),\n"
      "resuming its event stream when it drops",

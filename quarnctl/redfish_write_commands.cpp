@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Redfish writes, tasks and BMC service queries: patch, post, delete, task,
-// boot-progress, session open/close, accounts find.
+// Redfish writes: patch, post, delete, session open/close.
 #include <string.h>
 
 #include <cstdio>
@@ -87,45 +86,6 @@ int runDelete(const Options &options, const std::vector<std::string> &args)
     return finish(status);
 }
 
-int runTask(const Options &options, const std::vector<std::string> &args)
-{
-    if (args.size() != 1) {
-        return usageError("task ID");
-    }
-    installVendorSpec(options);
-    char taskStatus[64] = {};
-    char taskState[64] = {};
-    char message[QUARN_MESSAGE_SIZE] = {};
-    // The task service first, then the job service of BMCs that keep jobs.
-    const QuarnStatus status = Quarnlib_RedfishGetTaskStatusDell(args[0].c_str(), taskStatus, taskState, message);
-    if (status == 0) {
-        std::vector<Field> fields;
-        fields.push_back(textField("taskStatus", "status", taskStatus));
-        fields.push_back(textField("taskState", "state", taskState));
-        fields.push_back(textField("message", "message", message));
-        printRecord(options.json, fields);
-    }
-    return finishAbout("task " + args[0], status);
-}
-
-int runBootProgress(const Options &options, const std::vector<std::string> &args)
-{
-    if (args.size() != 1) {
-        return usageError("boot-progress SYSTEM-ID");
-    }
-    installVendorSpec(options);
-    char lastState[64] = {};
-    char oemLastState[64] = {};
-    const QuarnStatus status = Quarnlib_RedfishGetBootProgress(args[0].c_str(), lastState, oemLastState);
-    if (status == 0) {
-        std::vector<Field> fields;
-        fields.push_back(textField("lastState", "last state", lastState));
-        fields.push_back(textField("oemLastState", "oem last state", oemLastState));
-        printRecord(options.json, fields);
-    }
-    return finish(status);
-}
-
 int runSessionOpen(const Options &options, const std::vector<std::string> &args)
 {
     const bool showToken = args.size() == 1 && args[0] == "--show-token";
@@ -180,22 +140,6 @@ int runSessionClose(const Options &options, const std::vector<std::string> &args
     return finish(status);
 }
 
-int runAccountsFind(const Options &options, const std::vector<std::string> &args)
-{
-    if (args.size() != 1) {
-        return usageError("accounts find USER");
-    }
-    installVendorSpec(options);
-    char accountId[64] = {};
-    const QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(args[0].c_str(), accountId);
-    if (status == 0) {
-        std::vector<Field> fields;
-        fields.push_back(textField("accountId", "account", accountId));
-        printRecord(options.json, fields);
-    }
-    return finish(status);
-}
-
 const Command kCommands[] = {
     {"patch", "PATH|URI JSON", "PATCH a JSON body to a Redfish resource", runPatch},
     {"post", "PATH|URI JSON",
@@ -203,12 +147,9 @@ const Command kCommands[] = {
      "e.g. post '/Systems[0]/Actions/#ComputerSystem.Reset' '{\"ResetType\":\"On\"}'",
      runPost},
     {"delete", "PATH|URI", "DELETE a Redfish resource", runDelete},
-    {"task", "ID", "a task's status, state and message (falls back to the job service)", runTask, true},
-    {"boot-progress", "SYSTEM-ID", "a system's BootProgress LastState and OemLastState", runBootProgress, true},
     {"session open", "[--show-token]", "open a Redfish session as --user; prints its id (token: on request)",
      runSessionOpen},
     {"session close", "ID", "close a Redfish session", runSessionClose},
-    {"accounts find", "USER", "the id of the BMC account with that user name", runAccountsFind, true},
 };
 
 }  // namespace

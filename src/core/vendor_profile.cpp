@@ -12,12 +12,12 @@ namespace {
 constexpr char kNoUrl[] = "Failed to get IP Address URL. Error: %s \n";
 
 constexpr DpuRules kDellDpu{
-    .dellInventory = true,
+    .dpuFieldsInOemObject = true,
     .capabilitiesMember = "Capabilities",
     .secureBootReadable = true,
     .bootProgressReadable = false,
     .shutdownWithoutTask = false,
-    .dellTaskReader = true,
+    .taskFallsBackToJobService = true,
     .dpuConfig = true,
 };
 

@@ -31,12 +31,12 @@ enum class BootstrapCommand { None, DellOem, FujitsuOem };
 
 // What the DPU calls do differently.
 struct DpuRules {
-    bool dellInventory = false;  // DPU fields in one OEM object, no linked resources
+    bool dpuFieldsInOemObject = false;  // every DPU field in the system's OEM object: no links to follow
     const char *capabilitiesMember = "SystemCapabilities";
     bool secureBootReadable = true;
     bool bootProgressReadable = true;   // Dell reports boot state in its OEM object only
     bool shutdownWithoutTask = false;   // graceful shutdown may start no task: follow boot progress
-    bool dellTaskReader = false;        // task or job, with the task's message
+    bool taskFallsBackToJobService = false;  // an id the task service lacks is a job; the task's message too
     bool dpuConfig = false;             // DPUConfig settings (trust, boot sync, OS-ready in minutes)
 };
 

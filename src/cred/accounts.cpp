@@ -1,18 +1,55 @@
 // SPDX-License-Identifier: Apache-2.0
 // Single accounts on the BMC: add, re-key, delete, and make one exist with a
-// given password. Requests run with vendorSpec's current credentials.
+// given password; and the switch of credential bootstrapping. Requests run
+// with vendorSpec's current credentials.
+#include <cstring>
+#include <optional>
 #include <string>
 
+#include "core/json_body.h"
 #include "core/log.h"
 #include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/vendor_profile.h"
-#include "cred/accounts_bodies.h"
-#include "cred/accounts_paths.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/members.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
+// The JSON bodies of the account requests. Built with Jansson, so a user name
+// or password stays one JSON string value whatever characters it holds.
+// None when a text is not valid UTF-8 (JSON cannot carry it) or memory runs out.
+namespace quarn::accounts {
 namespace {
+constexpr char kRole[] = "Administrator";
+}  // namespace
+
+std::optional<std::string> accountCreationBody(const char *userName, const char *password, bool lenovo)
+{
+    if (userName == nullptr || password == nullptr) {
+        return std::nullopt;
+    }
+    // "s" refuses texts that are not UTF-8, so nothing is sent half-built.
+    JsonRef body = JsonRef::adopt(
+        json_pack("{s:b, s:s, s:s, s:s}", "Enabled", 1, "RoleId", kRole, "UserName", userName, "Password", password));
+    if (body && lenovo &&
+        json_object_set_new(body.get(), "Oem", json_pack("{s:{s:b}}", "Lenovo", "NoPasswordChangeInterval", 1)) !=
+            0) {
+        return std::nullopt;
+    }
+    return renderJsonBody(body);
+}
+
+std::optional<std::string> credentialBootstrappingBody(bool enable)
+{
+    return renderJsonBody(JsonRef::adopt(json_pack("{s:{s:b}}", "CredentialBootstrapping", "Enabled", enable ? 1 : 0)));
+}
+
+}  // namespace quarn::accounts
+
+namespace {
+
+constexpr char kAccountsPath[] = "/AccountService/Accounts";
 
 bool currentVendorHas(bool quarn::VendorProfile::*rule)
 {
@@ -27,7 +64,7 @@ QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
     const quarn::redfish_exchange::ExchangeWatch watch;
     auto body = quarn::accounts::accountCreationBody(
         userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
-    const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(quarn::accounts::kAccountsPath, body->c_str(), nullptr)
+    const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(kAccountsPath, body->c_str(), nullptr)
                                     : quarn::status::kPostSendFailed;
     if (body) {
         quarn::wipe(*body);
@@ -42,11 +79,10 @@ QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
 {
     const quarn::redfish_exchange::ExchangeWatch watch;
-    const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
-    const QuarnStatus status = path.sendable ? Quarnlib_RedfishPatch(path.text.c_str(), "Password", password)
-                                             : quarn::status::kPatchSendFailed;
+    const auto path = quarn::redfish_path::account(accountId);
+    const QuarnStatus status = Quarnlib_RedfishPatch(path, "Password", password);
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text.c_str(),
+        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text().c_str(),
                           quarn::status::text(status));
     }
     return status;
@@ -64,12 +100,11 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
         QUARN_LOG("Failed to GET Account Id. Error: %s", quarn::status::text(status));
         return status;
     }
-    const quarn::accounts::AccountPath path = quarn::accounts::accountPath(accountId);
+    const auto path = quarn::redfish_path::account(accountId);
     const quarn::redfish_exchange::ExchangeWatch watch;
-    status = path.sendable ? Quarnlib_RedfishDeleteAsync(path.text.c_str(), nullptr)
-                           : quarn::status::kDeleteSendFailed;
+    status = quarn::redfish_write::sendForTaskId(quarn::redfish_write::kDelete, path, nullptr, nullptr);
     if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text.c_str(),
+        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text().c_str(),
                           quarn::status::text(status));
     }
     return status;
@@ -101,6 +136,28 @@ QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *pass
     const QuarnStatus status = Quarnlib_BMCAddAccount(userName, password);
     if (status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to add account for user: %s. Error: %s", shownName, quarn::status::text(status));
+    }
+    return status;
+}
+
+// Switched on the first manager's first host interface.
+QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
+{
+    char managerId[QUARN_NAME_SIZE] = {};
+    char hostInterfaceId[QUARN_NAME_SIZE] = {};
+    if (const QuarnStatus status = Quarnlib_RedfishGetHostInterfaceID(managerId, hostInterfaceId);
+        status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to GET HostInterface ID. Error: %s", quarn::status::text(status));
+        return status;
+    }
+    const auto path = quarn::redfish_path::hostInterfaces(managerId).member(hostInterfaceId);
+    const auto body = quarn::accounts::credentialBootstrappingBody(enable);
+    const QuarnStatus status =
+        body ? quarn::redfish_write::sendForTaskId(quarn::redfish_write::kPatch, path, body->c_str(), nullptr)
+             : quarn::status::kPatchSendFailed;
+    if (status != quarn::status::kSuccess) {
+        QUARN_LOG("Failed to PATCH Credential Bootstrapping at %s. Error: %s", path.text().c_str(),
+                  quarn::status::text(status));
     }
     return status;
 }

@@ -7,6 +7,7 @@
 #include "core/status_codes.h"
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 using quarn::dpu::currentVendor;
@@ -29,11 +30,11 @@ QuarnStatus Quarnlib_GetDpuUefiSecBoot(const char *dpuId, bool *enabled)
     if (enabled == nullptr) {
         return quarn::dpu::missingArgument();
     }
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, "/SecureBoot/SecureBootEnable");
+    const auto path = quarn::dpu::systemPath(dpuId, {"SecureBoot", "SecureBootEnable"});
     if (!path) {
         return status::kInvalidInput;
     }
-    const QuarnStatus result = Quarnlib_RedfishGetValueBoolean(path->c_str(), enabled);
+    const QuarnStatus result = quarn::readBoolean(*path, enabled);
     if (result != status::kSuccess) {
         QUARN_LOG("Failed to get DPU Secureboot status. Error: %s", status::text(result));
     }

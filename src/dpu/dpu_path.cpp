@@ -5,24 +5,26 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
-#include "redfish/member_path.h"
 
 namespace quarn::dpu {
 namespace {
 
 bool usableId(const char *id)
 {
-    return id != nullptr && id[0] != '\0' && redfish_path::staysInFilter(id);
+    return id != nullptr && id[0] != '\0' && std::strpbrk(id, "/[]") == nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> systemPath(const char *dpuId, std::string_view suffix)
+std::optional<redfish_path::PathBuilder> systemPath(const char *dpuId, std::initializer_list<std::string_view> below)
 {
     if (usableId(dpuId)) {
-        redfish_path::MemberPath path = redfish_path::memberById("/Systems", dpuId, suffix, kPathLimit);
-        if (path.sendable) {
-            return std::move(path.text);
+        redfish_path::PathBuilder path = redfish_path::system(dpuId);
+        for (std::string_view name : below) {
+            path.property(name);
+        }
+        if (path.text().size() <= kPathLimit) {
+            return path;
         }
     }
     // The id itself is not logged: it may be anything.

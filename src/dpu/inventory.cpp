@@ -55,7 +55,7 @@ QuarnStatus readIntoList(const InventoryLayout &layout, DpuInfoList &list)
 
 QuarnStatus Quarnlib_GetDPUsInfo(DpuInfoList *list)
 {
-    const QuarnStatus status = quarn::dpu::currentVendor().dellInventory ? Quarnlib_RedfishGetAllDPUsInfoDell(list)
+    const QuarnStatus status = quarn::dpu::currentVendor().dpuFieldsInOemObject ? Quarnlib_RedfishGetAllDPUsInfoDell(list)
                                                                           : Quarnlib_RedfishGetAllDPUsInfo(list);
     quarn::dpu::logFailure(status);
     return status;

@@ -8,20 +8,17 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "redfish/client/payload.h"
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 
 namespace quarn::dpu {
 namespace {
-
-using redfish::PayloadPtr;
 
 PayloadPtr lookUp(redfishPayload *payload, const char *path)
 {
     if (payload == nullptr) {
         return nullptr;
     }
-    return PayloadPtr(redfish::getPayloadForPathString(payload, path));
+    return redfish_text::below(payload, path);
 }
 
 // The client hands a leaf back wrapped under the last component's name.
@@ -62,7 +59,7 @@ void readText(redfishPayload *payload, const char *path, char *field, size_t wid
 int readInteger(redfishPayload *payload, const char *path)
 {
     PayloadPtr found = lookUp(payload, path);
-    return found ? redfish::getPayloadIntValue(found.get()) : 0;
+    return found ? redfish_text::integerOf(found.get()) : 0;
 }
 
 void readSystemId(redfishPayload *system, char *field, size_t width)

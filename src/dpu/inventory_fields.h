@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "redfish/client/client.h"
-#include "redfish/client/payload.h"
+#include "redfish/members.h"
+#include "redfish/service_init.h"
 #include "zezodovo.h"
 
 namespace quarn::dpu {

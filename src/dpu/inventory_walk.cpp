@@ -9,19 +9,24 @@
 #include "dpu/dpu_vendor.h"
 #include "dpu/inventory_failures.h"
 #include "dpu/inventory_fields.h"
-#include "redfish/client/payload.h"
-#include "redfish/collection_ahead.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 
 namespace quarn::dpu {
 namespace {
+
+// A walk that stops before the first member says why only where its layout does.
+constexpr ReadRow kLoggedSystemsRead{nullptr,         "lib_RedfishInit failed",      status::kFailed,
+                                     "GET %s failed", status::kGetSendFailed, false,
+                                     ReadKind::Collection};
+constexpr ReadRow kQuietSystemsRead{nullptr, nullptr, status::kFailed, nullptr, status::kGetSendFailed, false,
+                                    ReadKind::Collection};
 
 // The member's URI as the collection names it, for the caller to find it again.
 std::string memberUri(redfishPayload *systems, size_t index)
 {
     json_t *members = json_object_get(systems->json, "Members");
-    const char *uri = ::redfish::linkUri(json_array_get(members, index));
+    const char *uri = redfish_text::linkOf(json_array_get(members, index));
     return uri != nullptr ? uri : "/Systems member " + std::to_string(index);
 }
 
@@ -52,7 +57,7 @@ std::vector<JudgedMember> judgeMembers(const InventoryLayout &layout, const Vend
     for (size_t index = 0; index < members; ++index) {
         const redfish_exchange::ExchangeWatch watch;
         JudgedMember &member = judged[index];
-        member.system.reset(::redfish::getPayloadByIndex(systems, index));
+        member.system = redfish_text::memberAt(systems, index);
         if (!member.system) {
             member.unreadable = watch.detail();
             continue;
@@ -64,7 +69,7 @@ std::vector<JudgedMember> judgeMembers(const InventoryLayout &layout, const Vend
 
 // The links below the DPUs that will be recorded, read together; each path once.
 void readLinksAhead(const InventoryLayout &layout, const VendorSpec &spec, const std::vector<JudgedMember> &judged,
-                    size_t capacity, CollectionAhead &ahead)
+                    size_t capacity, Fetched &systems)
 {
     if (layout.linkedPaths == nullptr) {
         return;
@@ -82,7 +87,7 @@ void readLinksAhead(const InventoryLayout &layout, const VendorSpec &spec, const
             }
         }
     }
-    ahead.follow(dpus, paths);
+    followAhead(systems, dpus, paths);
 }
 
 void recordMember(const InventoryLayout &layout, const VendorSpec &spec, redfishPayload *systems, size_t index,
@@ -114,7 +119,7 @@ void recordMember(const InventoryLayout &layout, const VendorSpec &spec, redfish
 
 const InventoryLayout &currentLayout()
 {
-    return currentVendor().dellInventory ? dellLayout() : genericLayout();
+    return currentVendor().dpuFieldsInOemObject ? oemObjectLayout() : typedSystemLayout();
 }
 
 Inventory readInventory(const InventoryLayout &layout, std::span<DpuInfo> records)
@@ -129,33 +134,22 @@ Inventory readInventory(const InventoryLayout &layout, std::span<DpuInfo> record
         inventory.status = status::kFailed;
         return inventory;
     }
-    ServicePtr service = openService();
-    if (!service) {
-        if (layout.logsEarlyFailures) {
-            QUARN_LOG("lib_RedfishInit failed");
-        }
-        inventory.status = status::kFailed;
+    Fetched fetched = fetch(__func__, layout.logsEarlyFailures ? kLoggedSystemsRead : kQuietSystemsRead, "/Systems");
+    if (!fetched) {
+        inventory.status = fetched.status;
         return inventory;
     }
-    CollectionAhead ahead(service.get());
-    PayloadPtr systems = ahead.read("/Systems");
-    if (!systems) {
-        if (layout.logsEarlyFailures) {
-            QUARN_LOG("GET /Systems failed");
-        }
-        inventory.status = status::kGetSendFailed;
-        return inventory;
-    }
+    redfishPayload *const systems = fetched.payload.get();
     inventory.listed = true;
     // One system is the server itself; a DPU is always one more.
-    const size_t members = ::redfish::getCollectionSize(systems.get());
+    const size_t members = redfish_text::memberCount(systems);
     if (members < 2) {
         return inventory;
     }
-    const std::vector<JudgedMember> judged = judgeMembers(layout, *spec, systems.get(), members);
-    readLinksAhead(layout, *spec, judged, records.size(), ahead);
+    const std::vector<JudgedMember> judged = judgeMembers(layout, *spec, systems, members);
+    readLinksAhead(layout, *spec, judged, records.size(), fetched);
     for (size_t index = 0; index < members; ++index) {
-        recordMember(layout, *spec, systems.get(), index, judged[index], records, inventory);
+        recordMember(layout, *spec, systems, index, judged[index], records, inventory);
     }
     return inventory;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "redfish/client/client.h"
+#include "redfish/members.h"
 #include "zezodovo.h"
 
 namespace quarn::dpu {
@@ -26,8 +26,8 @@ struct InventoryLayout {
     bool logsEarlyFailures;
 };
 
-const InventoryLayout &genericLayout();  // systems of type "DPU", linked PCI device and chassis
-const InventoryLayout &dellLayout();     // systems carrying the DPUConfig OEM object
+const InventoryLayout &typedSystemLayout();  // systems of type "DPU", linked PCI device and chassis
+const InventoryLayout &oemObjectLayout();     // systems carrying the DPUConfig OEM object
 const InventoryLayout &currentLayout();  // by the vendor in VendorSpec
 
 struct Inventory {

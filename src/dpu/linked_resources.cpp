@@ -12,7 +12,6 @@
 namespace quarn::dpu {
 namespace {
 
-using redfish::PayloadPtr;
 
 constexpr std::chrono::seconds kLinkRetryPause{2};
 
@@ -66,11 +65,11 @@ bool isList(const redfishPayload *payload)
 // The resource at path below payload, or the first member when it is a list.
 PayloadPtr firstAt(redfishPayload *payload, const char *path)
 {
-    PayloadPtr found(redfish::getPayloadForPathString(payload, path));
+    PayloadPtr found = redfish_text::below(payload, path);
     if (!found || !isList(found.get())) {
         return found;
     }
-    return PayloadPtr(redfish::getPayloadByIndex(found.get(), 0));
+    return redfish_text::memberAt(found.get(), 0);
 }
 
 std::string oemPciListPath(const char *oemPath) { return std::string(oemPath) + "/Links/PCIDevices[0]"; }
@@ -115,9 +114,9 @@ Linked oemPciDevice(redfishPayload *system, const char *oemPath)
     // The link is followed once; only the fetch of the member is retried.
     const std::string listPath = oemPciListPath(oemPath);
     const redfish_exchange::ExchangeWatch watch;
-    PayloadPtr devices(redfish::getPayloadForPathString(system, listPath.c_str()));
+    PayloadPtr devices = redfish_text::below(system, listPath.c_str());
     Linked linked;
-    linked.resource = fetchWithRetries([&] { return PayloadPtr(redfish::getPayloadByIndex(devices.get(), 0)); });
+    linked.resource = fetchWithRetries([&] { return redfish_text::memberAt(devices.get(), 0); });
     if (!linked.resource) {
         linked.detail = watch.detail();
     }
@@ -136,7 +135,7 @@ Linked standardPciDevice(redfishPayload *system)
 
 Linked chassisOf(redfishPayload *system)
 {
-    return linkedWithRetries([&] { return PayloadPtr(redfish::getPayloadForPathString(system, kChassisPath)); });
+    return linkedWithRetries([&] { return redfish_text::below(system, kChassisPath); });
 }
 
 std::vector<std::string> linkedPaths(redfishPayload *system, const char *oemPath)

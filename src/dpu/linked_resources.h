@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "redfish/client/payload.h"
+#include "redfish/service_init.h"
 #include "zezodovo.h"
 
 namespace quarn::dpu {
@@ -15,7 +15,7 @@ inline constexpr int kLinkTries = 5;
 
 struct Linked {
     bool named = true;              // the system links one; false: there is none to read
-    redfish::PayloadPtr resource;   // null when named but not read after kLinkTries
+    PayloadPtr resource;   // null when named but not read after kLinkTries
     std::string detail;             // what the BMC answered the last try, when it failed
 };
 

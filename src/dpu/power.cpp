@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Shutting a DPU down and restarting it through its system's reset action.
 #include <cstring>
-#include <optional>
-#include <string>
 
 #include "core/log.h"
 #include "core/status_codes.h"
@@ -10,15 +8,35 @@
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {
 
 namespace status = quarn::status;
 
-constexpr char kResetAction[] = "/Actions/#ComputerSystem.Reset";
-constexpr char kGracefulShutdownBody[] = R"({"ResetType":"GracefulShutdown"})";
-constexpr char kForceRestartBody[] = R"({"ResetType":"ForceRestart"})";
+// A reset the DPU's system is asked for, and how its failure is told.
+struct Reset {
+    const char *body;
+    const char *failure;  // "%s": the status's text
+};
+constexpr Reset kGracefulShutdown{R"({"ResetType":"GracefulShutdown"})", "Failed to post GracefulShutdown. Error: %s"};
+constexpr Reset kForceRestart{R"({"ResetType":"ForceRestart"})", "Failed to post ForceRestart. Error: %s"};
+
+// POSTs the reset action of the DPU's system; the answer's Id, if any, into taskId.
+QuarnStatus postReset(const char *caller, const char *dpuId, const Reset &reset, char *taskId)
+{
+    const auto path = quarn::dpu::systemPath(dpuId, {"Actions", "#ComputerSystem.Reset"});
+    if (!path) {
+        return status::kInvalidInput;
+    }
+    const quarn::redfish_exchange::ExchangeWatch watch;
+    const QuarnStatus result = Quarnlib_RedfishPost(*path, reset.body, taskId);
+    if (result != status::kSuccess) {
+        quarn::log::writeWithDetail(caller, __LINE__, watch.detail(), reset.failure, status::text(result));
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -27,14 +45,8 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
     if (taskId == nullptr) {
         return quarn::dpu::missingArgument();
     }
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, kResetAction);
-    if (!path) {
-        return status::kInvalidInput;
-    }
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kGracefulShutdownBody, taskId);
+    const QuarnStatus result = postReset(__func__, dpuId, kGracefulShutdown, taskId);
     if (result != status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to post GracefulShutdown. Error: %s", status::text(result));
         return result;
     }
     // The POST writes the buffer only when the BMC answered with a body.
@@ -51,14 +63,5 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
 
 QuarnStatus Quarnlib_DpuReboot(const char *dpuId, char *taskId)
 {
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId, kResetAction);
-    if (!path) {
-        return status::kInvalidInput;
-    }
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = Quarnlib_RedfishPost(path->c_str(), kForceRestartBody, taskId);
-    if (result != status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to post ForceRestart. Error: %s", status::text(result));
-    }
-    return result;
+    return postReset(__func__, dpuId, kForceRestart, taskId);
 }

@@ -9,6 +9,7 @@
 #include "dpu/dpu_vendor.h"
 #include "dpu/request_bodies.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr int kMaxOSReadyTimeout = 30;
 // counts as a PATCH that could not be sent.
 QuarnStatus patchSystem(const char *dpuId, const std::optional<std::string> &body)
 {
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId);
+    const auto path = quarn::dpu::systemPath(dpuId);
     if (!path) {
         return status::kInvalidInput;
     }
@@ -34,7 +35,7 @@ QuarnStatus patchSystem(const char *dpuId, const std::optional<std::string> &bod
         QUARN_LOG("Failed to build the request body");
         return status::kPatchSendFailed;
     }
-    return Quarnlib_RedfishPatchAsync(path->c_str(), body->c_str(), nullptr);
+    return quarn::redfish_write::sendForTaskId(quarn::redfish_write::kPatch, *path, body->c_str(), nullptr);
 }
 
 }  // namespace

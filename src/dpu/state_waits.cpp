@@ -3,17 +3,15 @@
 
 #include <jansson.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "core/json_ref.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "dpu/dpu_path.h"
 #include "redfish/event_wait.h"
+#include "redfish/reads.h"
 
 namespace quarn::dpu {
 
@@ -29,15 +27,17 @@ static bool reportsProblem(int32_t taskStatus) { return taskStatus == TaskStatus
 
 // The system as one read gives it; "Off" also when its OS reports it halted,
 // which a DPU may do while its power stays on.
-static StateCheck checkPowerState(const std::string &path, const char *wanted)
+static StateCheck checkPowerState(const ResourcePath &system, const char *wanted)
 {
-    std::unique_ptr<char, decltype(&std::free)> text(Quarnlib_RedfishGetPayloadString(path.c_str()), &std::free);
-    if (!text) {
+    static const ReadRow kSystemRead{nullptr, "PowerState: Quarnlib_RedfishInit failed", status::kRedfishInit,
+                                     "Failed to read the power state from %s", status::kGetSendFailed, true};
+    const Fetched fetched = fetch(__func__, kSystemRead, system);
+    if (!fetched) {
         return StateCheck::ReadFailed;
     }
-    quarn::JsonRef system = quarn::JsonRef::adopt(json_loads(text.get(), 0, nullptr));
-    const char *power = json_string_value(json_object_get(system.get(), "PowerState"));
-    const char *oemLast = json_string_value(json_object_get(json_object_get(system.get(), "BootProgress"), "OemLastState"));
+    json_t *json = fetched.payload->json;
+    const char *power = json_string_value(json_object_get(json, "PowerState"));
+    const char *oemLast = json_string_value(json_object_get(json_object_get(json, "BootProgress"), "OemLastState"));
     const bool reached = (power != nullptr && std::strcmp(power, wanted) == 0) ||
                          (std::strcmp(wanted, "Off") == 0 && oemLast != nullptr && std::strcmp(oemLast, "OSHalted") == 0);
     return reached ? StateCheck::Reached : StateCheck::NotYet;
@@ -109,7 +109,7 @@ QuarnStatus Quarnlib_DpuWaitPowerState(const char *dpuId, const char *powerState
     if (powerState == nullptr) {
         return quarn::dpu::missingArgument();
     }
-    const std::optional<std::string> path = quarn::dpu::systemPath(dpuId);
+    const auto path = quarn::dpu::systemPath(dpuId);
     if (!path) {
         return quarn::status::kInvalidInput;
     }
@@ -117,7 +117,7 @@ QuarnStatus Quarnlib_DpuWaitPowerState(const char *dpuId, const char *powerState
                                  {std::string("/") + dpuId},
                                  quarn::dpu::kWaitPollInterval,
                                  quarn::dpu::limitOf(timeoutSeconds)};
-    switch (quarn::waitForState(rules, [&] { return quarn::dpu::checkPowerState(*path, powerState); })) {
+    switch (quarn::waitForState(rules, [&] { return quarn::dpu::checkPowerState(quarn::ResourcePath(*path), powerState); })) {
     case quarn::WaitEnd::Reached:
         return quarn::status::kSuccess;
     case quarn::WaitEnd::ReadFailed:

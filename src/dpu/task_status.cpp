@@ -98,7 +98,7 @@ QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId
     char stateText[64] = {};
     char scratch[256] = {};
     QuarnStatus result;
-    if (quarn::dpu::currentVendor().dellTaskReader) {
+    if (quarn::dpu::currentVendor().taskFallsBackToJobService) {
         result =
             Quarnlib_RedfishGetTaskStatusDell(taskId, statusText, stateText, message != nullptr ? message : scratch);
     } else {

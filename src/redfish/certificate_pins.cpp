@@ -5,8 +5,11 @@
 #include <mutex>
 #include <optional>
 
+#include "core/log.h"
+#include "core/status_codes.h"
 #include "redfish/client/client.h"
 #include "redfish/client/origin.h"
+#include "zezodovo.h"
 
 namespace quarn::certificate_pins {
 namespace {
@@ -63,3 +66,15 @@ std::string pinnedFor(const std::string &url)
 }
 
 }  // namespace quarn::certificate_pins
+
+// The exported certificate pin.
+QuarnStatus Quarnlib_RedfishPinCertificate(const char *url, const char *sha256Hex)
+{
+    const bool done = sha256Hex != nullptr ? quarn::certificate_pins::pin(url, sha256Hex)
+                                           : quarn::certificate_pins::forget(url);
+    if (!done) {
+        QUARN_LOG("Invalid BMC URL or certificate fingerprint");
+        return quarn::status::kInvalidInput;
+    }
+    return quarn::status::kSuccess;
+}

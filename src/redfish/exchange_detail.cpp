@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/exchange_detail.h"
 
+#include "core/text.h"
 #include "redfish/client/client.h"
 #include "redfish/client/exchange_record.h"
+#include "zezodovo.h"
 
 namespace quarn::redfish_exchange {
 
@@ -49,3 +51,20 @@ std::string ExchangeWatch::detail() const
 }
 
 }  // namespace quarn::redfish_exchange
+
+// The calling thread's last Redfish exchange, for diagnostics.
+static_assert(static_cast<int>(redfish::ExchangeResult::NotResolved) == QUARN_EXCHANGE_NOT_RESOLVED);
+static_assert(static_cast<int>(redfish::ExchangeResult::AnswerLost) == QUARN_EXCHANGE_ANSWER_LOST);
+
+void Quarnlib_LastExchangeGet(QuarnExchangeInfo *info)
+{
+    if (info == nullptr) {
+        return;
+    }
+    const redfish::ExchangeRecord &last = redfish::lastExchange();
+    *info = QuarnExchangeInfo{};
+    info->result = static_cast<QuarnExchangeResult>(last.result);
+    info->httpStatus = last.httpStatus;
+    quarn::copyBounded(info->reason, sizeof info->reason, last.reason);
+    quarn::copyBounded(info->message, sizeof info->message, last.message);
+}

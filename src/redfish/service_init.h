@@ -15,10 +15,6 @@ redfish::Service *Quarnlib_RedfishInit();
 // reads with the path "/" in one GET, without resolving anything.
 redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri);
 
-// Synchronous GET of a path through the asynchronous request and its wait.
-// The caller owns the payload; nullptr on any failure (logged).
-redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path);
-
 namespace quarn {
 
 struct ServiceDeleter {
@@ -29,14 +25,5 @@ using ServicePtr = std::unique_ptr<redfish::Service, ServiceDeleter>;
 using redfish::PayloadPtr;
 
 inline ServicePtr openService() { return ServicePtr(Quarnlib_RedfishInit()); }
-
-inline PayloadPtr getPayload(redfish::Service *service, const char *path)
-{
-    return PayloadPtr(Quarnlib_RedfishGetPayload(service, path));
-}
-
-// getPayload of a collection whose members the caller reads next: they come
-// with it, or together (redfish::getCollectionByPathAsync). Logged as getPayload.
-PayloadPtr getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead);
 
 }  // namespace quarn

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
-// Task and job state, and a POST that starts a task and returns its id.
+// Redfish tasks and boot progress: a task's or job's state, a POST that starts
+// a task and returns its id, and a system's boot progress.
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/exchange_record.h"
 #include "redfish/exchange_detail.h"
-#include "redfish/member_path.h"
-#include "redfish/member_text.h"
-#include "redfish/service_init.h"
+#include "redfish/members.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace {
+
+constexpr quarn::ReadRow kTaskRead{nullptr, "TaskStatus: Quarnlib_RedfishInit failed", quarn::status::kRedfishInit,
+                                   "Failed to get task state from %s", quarn::status::kTaskStatusGet};
+// A miss is no failure yet: the job service is asked next.
+constexpr quarn::ReadRow kTaskOrJobRead{"Task Status Using: %s", "TaskStatus: Quarnlib_RedfishInit failed",
+                                        quarn::status::kRedfishInit, nullptr, quarn::status::kTaskStatusGet};
 
 // "Messages": the first element's "Message" of an array, or the object's own "Message".
 void copyFirstMessage(redfishPayload *payload, char *message)
@@ -41,46 +47,36 @@ void recordBothMisses(const redfish::ExchangeRecord &taskMiss)
 
 QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
-        return quarn::status::kRedfishInit;
-    }
-    const auto path = quarn::redfish_path::memberById("/Tasks/Tasks", taskId);
-    quarn::PayloadPtr task = quarn::redfish_path::getMember(service.get(), path);
+    const quarn::Fetched task = quarn::fetch(__func__, kTaskRead, quarn::redfish_path::task(taskId));
     if (!task) {
-        QUARN_LOG("Failed to get task state from %s", path.text.c_str());
-        return quarn::status::kTaskStatusGet;
+        return task.status;
     }
-    quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
-    quarn::redfish_text::copyMember(task.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(task.payload.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(task.payload.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }
 
 QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus, char *taskState,
                                               char *message)
 {
-    quarn::ServicePtr service = quarn::openService();
-    if (!service) {
-        QUARN_LOG("TaskStatus: Quarnlib_RedfishInit failed");
-        return quarn::status::kRedfishInit;
+    quarn::Fetched task = quarn::fetch(__func__, kTaskOrJobRead, quarn::redfish_path::task(taskId));
+    if (!task.service) {
+        return task.status;
     }
-    const auto taskPath = quarn::redfish_path::memberById("/Tasks/Tasks", taskId);
-    QUARN_LOG("Task Status Using: %s", taskPath.text.c_str());
-    quarn::PayloadPtr resource = quarn::redfish_path::getMember(service.get(), taskPath);
+    quarn::PayloadPtr resource = std::move(task.payload);
     if (resource) {
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskStatus, taskStatus, QUARN_NAME_SIZE);
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     } else {
         // Dell BMCs keep some long operations only as jobs of their job service.
         const redfish::ExchangeRecord taskMiss = redfish::lastExchange();
-        const auto jobPath = quarn::redfish_path::memberById("/JobService/Jobs", taskId);
-        QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text.c_str());
+        const auto jobPath = quarn::redfish_path::job(taskId);
+        QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text().c_str());
         const quarn::redfish_exchange::ExchangeWatch watch;
         const uint64_t jobStart = redfish::exchangeCount();
-        resource = quarn::redfish_path::getMember(service.get(), jobPath);
+        resource = quarn::getPayload(task.service.get(), jobPath.steps());
         if (!resource) {
-            if (redfish::exchangeCount() != jobStart) {  // both ids were sendable, so both were asked
+            if (redfish::exchangeCount() != jobStart) {  // the job service was asked too
                 recordBothMisses(taskMiss);
             }
             QUARN_LOG_WATCHED(watch, "TaskStatus: Quarnlib_RedfishGetPayload failed");
@@ -109,5 +105,23 @@ QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jso
         QUARN_LOG("POST: Failed to get Task ID");
         return quarn::status::kPostError;
     }
+    return quarn::status::kSuccess;
+}
+
+// A system's boot progress as the BMC reports it.
+namespace {
+constexpr quarn::ReadRow kSystemRead{nullptr, "Quarnlib_RedfishInit failed", quarn::status::kRedfishInit,
+                                     "Failed to get payload of %s", quarn::status::kTaskStatusGet};
+}  // namespace
+
+QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
+{
+    const quarn::Fetched system = quarn::fetch(__func__, kSystemRead, quarn::redfish_path::system(systemId));
+    if (!system) {
+        return system.status;
+    }
+    quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/LastState"}, lastState, QUARN_NAME_SIZE);
+    quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/OemLastState"}, oemLastState,
+                                    QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
 }

@@ -39,3 +39,34 @@ TEST(PathSyntax, RefusesWhatItDoesNotKnow)
         EXPECT_FALSE(parsePath(bad)) << bad;
     }
 }
+
+// A built path is the parsed one for ids the syntax can write, and keeps any
+// other id as one filter value that renders as it came.
+TEST(PathSyntax, BuiltPathsAreTheParsedOnesAndKeepIdsWhole)
+{
+    const auto same = [](const std::vector<PathStep> &built, const std::string &text) {
+        const auto parsed = parsePath(text);
+        ASSERT_TRUE(parsed) << text;
+        ASSERT_EQ(built.size(), parsed->size()) << text;
+        for (size_t i = 0; i < built.size(); ++i) {
+            EXPECT_EQ(built[i].name, (*parsed)[i].name) << text;
+            EXPECT_EQ(built[i].selector, (*parsed)[i].selector) << text;
+            EXPECT_EQ(built[i].property, (*parsed)[i].property) << text;
+            EXPECT_EQ(built[i].value, (*parsed)[i].value) << text;
+        }
+        EXPECT_EQ(redfish::pathText(built), text);
+    };
+    const redfish::PathBuilder reset = redfish::PathBuilder{"Systems"}.member("Card 1").property("Actions").property(
+        "#ComputerSystem.Reset");
+    same(reset.steps(), "/Systems[Id=Card 1]/Actions/#ComputerSystem.Reset");
+    same(redfish::PathBuilder{"Managers"}.member("BMC").property("HostInterfaces").member("").steps(),
+         "/Managers[Id=BMC]/HostInterfaces[Id=]");
+
+    for (const std::string id : {"a/b", "x]/y[", "a=b", "[0]"}) {
+        const redfish::PathBuilder account = redfish::PathBuilder{"AccountService", "Accounts"}.member(id);
+        ASSERT_EQ(account.steps().size(), 2u) << id;
+        EXPECT_EQ(account.steps()[1].selector, PathStep::Selector::Filter) << id;
+        EXPECT_EQ(account.steps()[1].value, id);
+        EXPECT_EQ(account.text(), "/AccountService/Accounts[Id=" + id + "]");
+    }
+}

@@ -236,16 +236,18 @@ TEST_F(SimulatorTest, FirstHostInterfaceOfTheFirstManager)
     EXPECT_TRUE(log_.contains("GET /Managers failed"));
 }
 
-// The manager's id comes from the BMC: one that would bend the path is not followed.
-TEST_F(SimulatorTest, ManagerIdThatWouldNameAnotherResourceIsNotSent)
+// The manager's id comes from the BMC: whatever it holds, it names only that
+// manager, never another resource.
+TEST_F(SimulatorTest, ManagerIdIsOneValueNeverAPath)
 {
     bmc().setResource("/redfish/v1/Managers/BMC",
                       R"({"@odata.id": "/redfish/v1/Managers/BMC", "Id": "x]/Systems[0",
                           "HostInterfaces": {"@odata.id": "/redfish/v1/Managers/BMC/HostInterfaces"}})");
     char managerId[64] = {};
     char hostInterfaceId[64] = {};
-    EXPECT_EQ(Quarnlib_RedfishGetHostInterfaceID(managerId, hostInterfaceId), 17u);
-    EXPECT_STREQ(hostInterfaceId, "");
+    EXPECT_EQ(Quarnlib_RedfishGetHostInterfaceID(managerId, hostInterfaceId), 0u);
+    EXPECT_STREQ(managerId, "x]/Systems[0");
+    EXPECT_STREQ(hostInterfaceId, "1");
     EXPECT_EQ(count("GET", "/redfish/v1/Systems"), 0);
 }
 

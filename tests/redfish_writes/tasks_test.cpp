@@ -173,8 +173,9 @@ TEST_F(TaskTest, BootProgressOfASystem)
     EXPECT_TRUE(log_.contains("Failed to get payload of /Systems[Id=dpu9]"));
 }
 
-// An id that would step out of the filter never reaches the BMC.
-TEST_F(TaskTest, IdsThatWouldNameAnotherResourceAreNotSent)
+// An id is one value: whatever it holds, it names only the member with exactly
+// that Id, never a resource below or beside one.
+TEST_F(TaskTest, IdsThatLookLikePathsNameNoOtherResource)
 {
     char first[64] = {};
     char second[64] = {};
@@ -184,7 +185,11 @@ TEST_F(TaskTest, IdsThatWouldNameAnotherResourceAreNotSent)
         EXPECT_EQ(Quarnlib_RedfishGetTaskStatus(id, first, second), 41u) << id;
         EXPECT_EQ(Quarnlib_RedfishGetTaskStatusDell(id, first, second, message), 41u) << id;
         EXPECT_EQ(Quarnlib_RedfishGetBootProgress(id, first, second), 41u) << id;
-        EXPECT_TRUE(bmc().requests().empty()) << id;
+        for (const auto &request : bmc().requests()) {
+            EXPECT_EQ(request.method, "GET") << id;
+            EXPECT_EQ(request.path.find("/Links"), std::string::npos) << id << " " << request.path;
+            EXPECT_EQ(request.path.find("/Oem"), std::string::npos) << id << " " << request.path;
+        }
     }
 }
 

@@ -595,6 +595,50 @@ std::optional<std::vector<PathStep>> parsePath(const std::string &path)
     return steps;
 }
 
+PathBuilder::PathBuilder(std::initializer_list<std::string_view> properties)
+{
+    for (std::string_view name : properties) {
+        property(name);
+    }
+}
+
+PathBuilder &PathBuilder::property(std::string_view name)
+{
+    PathStep step;
+    step.name = std::string(name);
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+PathBuilder &PathBuilder::member(std::string_view id)
+{
+    if (steps_.empty() || steps_.back().selector != PathStep::Selector::None) {
+        steps_.emplace_back();
+    }
+    PathStep &step = steps_.back();
+    step.selector = PathStep::Selector::Filter;
+    step.property = "Id";
+    step.value = std::string(id);
+    return *this;
+}
+
+std::string PathBuilder::text() const { return pathText(steps_); }
+
+std::string pathText(const Steps &steps)
+{
+    std::string text;
+    for (const PathStep &step : steps) {
+        text += '/';
+        text += step.name;
+        if (step.selector == PathStep::Selector::Index) {
+            text += '[' + std::to_string(step.index) + ']';
+        } else if (step.selector == PathStep::Selector::Filter) {
+            text += '[' + step.property + '=' + step.value + ']';
+        }
+    }
+    return text.empty() ? "/" : text;
+}
+
 Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps, const LinkRead &finalRead)
 {
     if (quarn::JsonRef cached = cachedRoot(service)) {

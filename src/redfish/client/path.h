@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "redfish/client/transport.h"
@@ -21,8 +23,36 @@ struct PathStep {
     std::string value;
 };
 
+using Steps = std::vector<PathStep>;
+
 // nullopt for a malformed path (unbalanced brackets, unknown operator, bad index).
-std::optional<std::vector<PathStep>> parsePath(const std::string &path);
+std::optional<Steps> parsePath(const std::string &path);
+
+// Steps built in code, never parsed: an id from a caller or a BMC answer
+// stays one value whatever it holds, and cannot name another resource.
+// PathBuilder{"AccountService", "Accounts"}.member(id) is what the text
+// "/AccountService/Accounts[Id=<id>]" says.
+class PathBuilder {
+public:
+    PathBuilder() = default;
+    PathBuilder(std::initializer_list<std::string_view> properties);
+
+    // A property (a link is followed) of what the path names so far.
+    PathBuilder &property(std::string_view name);
+    // The member of the collection named so far whose "Id" is id.
+    PathBuilder &member(std::string_view id);
+
+    const Steps &steps() const & { return steps_; }
+    Steps steps() && { return std::move(steps_); }
+    // As messages show it: "/Systems[Id=dpu0]/Actions/#ComputerSystem.Reset".
+    std::string text() const;
+
+private:
+    Steps steps_;
+};
+
+// Steps as the path syntax writes them, for messages.
+std::string pathText(const Steps &steps);
 
 // The entries a step's index or filter chooses among: the value itself when
 // it is an array, else its Members; nullptr when it has neither.

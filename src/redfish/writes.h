@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// The stages every write goes through: fresh service, target (a GET of a
-// path, none for a plain URI), body, start, wait for the callback. Each method is one row of data.
+// Redfish writes: the stages every write goes through (fresh service, target
+// read by a GET of a path or taken as it is for a plain URI, body, start,
+// wait for the callback), each method one row of data.
 #pragma once
 
 #include <cstdint>
 
 #include "redfish/client/client.h"
-#include "redfish/service_init.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace quarn::redfish_write {
@@ -22,6 +23,7 @@ struct Method {
     bool hasBody;
     redfish::AsyncCallback callback;
     StartFunction start;
+    ReadRow target;              // how the target is read, and what its failures say
 };
 
 extern const Method kPatch;
@@ -46,7 +48,7 @@ struct Target {
     ServicePtr service;
     PayloadPtr resource;
 };
-bool openTarget(const Method &method, const char *path, Target &target);
+bool openTarget(const Method &method, const ResourcePath &path, Target &target);
 
 struct Completion {
     QuarnStatus status = 0;  // 0, method.sendFailed or method.error
@@ -54,16 +56,27 @@ struct Completion {
 };
 
 // The whole waiting write on path; logs each failed stage.
-Completion send(const Method &method, const char *path, const char *jsonBody);
+Completion send(const Method &method, const ResourcePath &path, const char *jsonBody);
 
 // The same stages for a POST whose answer's headers matter (X-Auth-Token,
 // Location): run synchronously, the headers land in outcome. The target's
 // service stays open in target for follow-up requests such as a clean-up.
-Completion sendKeepingHeaders(const char *path, const char *jsonBody, Target &target,
+Completion sendKeepingHeaders(const ResourcePath &path, const char *jsonBody, Target &target,
                               redfish::WriteOutcome &outcome);
 
 // A waiting write whose answer may name a task: its "Id" goes into a 64-byte
 // taskId buffer when a body came. A body without "Id" is the method's error.
-QuarnStatus sendForTaskId(const Method &method, const char *path, const char *jsonBody, char *taskId);
+QuarnStatus sendForTaskId(const Method &method, const ResourcePath &path, const char *jsonBody, char *taskId);
+
 
 }  // namespace quarn::redfish_write
+
+// Quarnlib_RedfishPatch and Quarnlib_RedfishPost of a path built in code
+// (or a caller's text); they log as the exported ones, being them.
+QuarnStatus Quarnlib_RedfishPatch(const quarn::ResourcePath &path, const char *propertyName, const char *value);
+QuarnStatus Quarnlib_RedfishPost(const quarn::ResourcePath &path, const char *jsonBody, char *taskId);
+
+// Makes a detached copy of source (its own JSON value, content bytes and
+// content type; no service) into *copy. 0, 3 (no memory) or 37 (the JSON
+// cannot be rendered or read back). The caller releases it with cleanupPayload.
+QuarnStatus Quarnlib_RedfishPayloadDup(redfishPayload *source, redfishPayload **copy);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/member_text.h"
+#include "redfish/members.h"
 
 #include <cstring>
 
@@ -7,6 +7,22 @@
 #include "redfish/client/payload.h"
 
 namespace quarn::redfish_text {
+
+redfish::PayloadPtr below(redfishPayload *payload, const char *relativePath)
+{
+    return redfish::PayloadPtr(redfish::getPayloadForPathString(payload, relativePath));
+}
+
+redfish::PayloadPtr memberAt(redfishPayload *collection, size_t index)
+{
+    return redfish::PayloadPtr(redfish::getPayloadByIndex(collection, index));
+}
+
+size_t memberCount(redfishPayload *collection) { return redfish::getCollectionSize(collection); }
+
+int integerOf(redfishPayload *value) { return redfish::getPayloadIntValue(value); }
+
+const char *linkOf(json_t *entry) { return redfish::linkUri(entry); }
 
 std::optional<std::string> member(redfishPayload *payload, TextProperty property)
 {
