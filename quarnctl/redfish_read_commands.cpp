@@ -124,6 +124,7 @@ int runAccountsFind(const Options &options, const std::vector<std::string> &args
         printRecord(options.json, fields);
     }
     return finish(status);
+}
 
 volatile std::sig_atomic_t interrupted = 0;
 
