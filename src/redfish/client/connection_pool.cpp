@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 #include "core/curl_global.h"
@@ -114,14 +115,26 @@ public:
         if (lane.beyondBudget() || lane.slots() >= wanted) {
             return lane.slots();
         }
+        std::vector<std::unique_ptr<Lane>> closing;  // outside the lock
         std::lock_guard lock(mutex_);
         setAsideIfForked();
         if (lane.owner() != getpid()) {
             return lane.slots();
         }
         Budget &budget = (*budgets_)[lane.origin()];
+        const size_t needed = std::min(wanted, kMaxConnectionsPerOrigin) - lane.slots();
+        // Reads made together are worth more than idle connections of the
+        // same origin (another thread's, an ended event stream's).
+        while (kMaxConnectionsPerOrigin - std::min(budget.slots, kMaxConnectionsPerOrigin) < needed) {
+            auto idle = findIdle([&](const Lane &other) { return other.origin() == lane.origin(); });
+            if (idle == idle_.end()) {
+                break;
+            }
+            closing.push_back(takeIdle(idle));
+            budget.slots -= std::min(budget.slots, closing.back()->slots());
+        }
         const size_t free = kMaxConnectionsPerOrigin - std::min(budget.slots, kMaxConnectionsPerOrigin);
-        const size_t granted = std::min(free, std::min(wanted, kMaxConnectionsPerOrigin) - lane.slots());
+        const size_t granted = std::min(free, needed);
         budget.slots += granted;
         lane.setSlots(lane.slots() + granted);
         return lane.slots();
