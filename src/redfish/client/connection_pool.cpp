@@ -140,6 +140,24 @@ public:
         return lane.slots();
     }
 
+    // A lane kept for one long transfer holds one slot: the others go back
+    // to the origin's budget, for the thread's own requests beside it.
+    void narrow(Lane &lane)
+    {
+        if (lane.beyondBudget() || lane.slots() <= 1) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        setAsideIfForked();
+        if (lane.owner() != getpid()) {
+            return;
+        }
+        Budget &budget = (*budgets_)[lane.origin()];
+        budget.slots -= std::min(budget.slots, lane.slots() - 1);
+        lane.setSlots(1);
+        budget.lanesGivenBack.notify_all();
+    }
+
     void giveBack(Lane *returned)
     {
         std::unique_ptr<Lane> closing(returned);
@@ -298,6 +316,8 @@ LaneLease::LaneLease(const std::string &url, const std::string &pinnedFingerprin
     lane_ = Pool::get().take(origin, laneKey(origin, pinnedFingerprint), deadline, nested);
     if (use_ == Use::Requests) {
         originsHeldHere.push_back(origin);
+    } else {
+        Pool::get().narrow(*lane_);
     }
 }
 
