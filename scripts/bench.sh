@@ -80,7 +80,12 @@ build() {
 }
 build bench
 build round_trips
-build event_waits
+# A library from before the event waits has none to measure.
+waits=
+if nm -D "$libdir/libzezodovo.so" | grep -q Quarnlib_RedfishWatchEvents; then
+  build event_waits
+  waits=1
+fi
 
 export BENCH_MARKDOWN="$work/tables.md"
 : >"$BENCH_MARKDOWN"
@@ -138,9 +143,11 @@ wanted=$(python3 bench/make_tree.py systems 1000 "$work/thousand-systems")
 round_trips "$work/thousand-systems" "1,000 systems" 0 Oem/Contoso Contoso contoso "find=$wanted"
 
 # Waits and event streams, on the contoso tree with its time-driven play-outs.
-start_simulator contoso
-"$work/event_waits" "$simulator_url"
-stop_simulator
+if [ -n "$waits" ]; then
+  start_simulator contoso
+  "$work/event_waits" "$simulator_url"
+  stop_simulator
+fi
 
 echo
 echo "== Markdown for README's performance section"
