@@ -17,7 +17,7 @@ HttpAnswer performRequest(const Service &service, const std::string &method, con
         kept = takeReadAhead(url);
     }
     HttpAnswer answer =
-        kept ? std::move(*kept) : service.transport().perform(service, HttpRequest{method, url, jsonBody}, deadline);
+        kept ? std::move(*kept) : service.transport().perform(service, HttpRequest{method, url, jsonBody, {}}, deadline);
     if (answer.certificateMismatch) {
         QUARN_LOG("Certificate of %s does not match the pinned fingerprint", service.baseUrl().c_str());
     }
@@ -29,7 +29,7 @@ std::vector<HttpAnswer> performGetsTogether(const Service &service, const std::v
     std::vector<HttpRequest> requests;
     requests.reserve(urls.size());
     for (const std::string &url : urls) {
-        requests.push_back(HttpRequest{"GET", url, nullptr});
+        requests.push_back(HttpRequest{"GET", url, nullptr, {}});
     }
     return service.transport().performTogether(service, requests);
 }
