@@ -15,14 +15,6 @@
 
 namespace quarn::dpu {
 
-// The same limit as the exported calls' 32-bit count of seconds, in the clock's own range.
-constexpr uint32_t kLongestWaitSeconds = 7 * 24 * 3600;
-
-static std::chrono::seconds limitOf(uint32_t timeoutSeconds)
-{
-    return std::chrono::seconds(std::min(timeoutSeconds, kLongestWaitSeconds));
-}
-
 static bool reportsProblem(int32_t taskStatus) { return taskStatus == TaskStatus_Critical || taskStatus == TaskStatus_Warning; }
 
 // The system as one read gives it; "Off" also when its OS reports it halted,
@@ -89,7 +81,7 @@ QuarnStatus Quarnlib_DpuWaitTask(const char *dpuId, const char *taskId, uint32_t
         return quarn::status::kInvalidInput;
     }
     quarn::dpu::TaskReading reading;
-    const QuarnStatus result = quarn::dpu::waitForTask(dpuId, taskId, quarn::dpu::limitOf(timeoutSeconds),
+    const QuarnStatus result = quarn::dpu::waitForTask(dpuId, taskId, quarn::waitLimit(timeoutSeconds),
                                                        quarn::dpu::kWaitPollInterval, false, reading);
     if (result == quarn::status::kSuccess || result == quarn::status::kBmcCommandTimeout) {
         *taskStatus = reading.taskStatus;
@@ -116,7 +108,7 @@ QuarnStatus Quarnlib_DpuWaitPowerState(const char *dpuId, const char *powerState
     const quarn::WaitRules rules{std::string("power state ") + powerState + " of DPU " + dpuId,
                                  {std::string("/") + dpuId},
                                  quarn::dpu::kWaitPollInterval,
-                                 quarn::dpu::limitOf(timeoutSeconds)};
+                                 quarn::waitLimit(timeoutSeconds)};
     switch (quarn::waitForState(rules, [&] { return quarn::dpu::checkPowerState(quarn::ResourcePath(*path), powerState); })) {
     case quarn::WaitEnd::Reached:
         return quarn::status::kSuccess;

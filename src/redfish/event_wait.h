@@ -6,11 +6,21 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quarn {
+
+// The longest any wait or watch of a caller runs, whatever it asked for.
+inline constexpr uint32_t kLongestWaitSeconds = 7 * 24 * 3600;
+
+// A caller's timeout in seconds, within kLongestWaitSeconds.
+inline std::chrono::seconds waitLimit(uint32_t timeoutSeconds)
+{
+    return std::chrono::seconds(timeoutSeconds < kLongestWaitSeconds ? timeoutSeconds : kLongestWaitSeconds);
+}
 
 struct WaitRules {
     std::string what;  // for the log: "task 7 of DPU dpu0"

@@ -6,6 +6,7 @@
 #include "core/status_codes.h"
 #include "redfish/client/event_watch.h"
 #include "redfish/client/service.h"
+#include "redfish/event_wait.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 // How often a quiet watch hands the caller a NULL, to let it stop.
 constexpr std::chrono::seconds kQuietTick{1};
-constexpr uint32_t kLongestWatchSeconds = 7 * 24 * 3600;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *conte
         QUARN_LOG("Events: the BMC names no event stream");
         return quarn::status::kNotSupported;
     }
-    const auto endBy = redfish::deadlineAfter(std::chrono::seconds(std::min(timeoutSeconds, kLongestWatchSeconds)));
+    const auto endBy = redfish::deadlineAfter(quarn::waitLimit(timeoutSeconds));
     redfish::EventWatch watch(*service, *uri, endBy);
     std::vector<std::string> origins;
     while (std::chrono::steady_clock::now() < endBy) {

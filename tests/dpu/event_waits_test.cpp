@@ -138,6 +138,8 @@ TEST_F(EventWaits, AStreamThatDropsIsResumedAndAFullCapFallsBackToReading)
             EXPECT_EQ(taskState, TaskState_Completed);
         }
         EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+        // A stream that dropped once is resumed, not given up for reading.
+        EXPECT_EQ(log.contains(kByReading), c.capTaken) << log.joined();
         others.clear();
         EXPECT_EQ(bmc.openStreams(), 0u);
     }
