@@ -230,6 +230,20 @@ TEST_F(EventStreams, EveryEventComesOnceThroughDisconnectsInBothFramings)
     }
 }
 
+// A watch's time may run out before a slow BMC opens the stream, or as the
+// stream is read: neither is a failure of the stream.
+TEST_F(EventStreams, AWatchWhoseTimeRunsOutEndsWell)
+{
+    BmcSimulator &bmc = use(kAsFujitsu);
+    bmc.configure(R"({"sse_profile": "contoso"})");
+    Delivered delivered;
+    delivered.wanted = 1;
+    EXPECT_EQ(Quarnlib_RedfishWatchEvents(collectEventIds, &delivered, 1), 0u) << log.joined();
+    bmc.addFault(R"({"method": "GET", "path": "/redfish/v1/EventService/SSE", "delay": 3})");
+    EXPECT_EQ(Quarnlib_RedfishWatchEvents(collectEventIds, &delivered, 1), 0u) << log.joined();
+    EXPECT_FALSE(log.contains("Events:")) << log.joined();
+}
+
 TEST_F(EventStreams, ABmcWithoutAStreamSaysSo)
 {
     BmcSimulator &bmc = use(kAsHpe);

@@ -21,6 +21,9 @@ constexpr size_t kFailuresBeforePolling = 2;
 constexpr std::chrono::seconds kStreamHeadLimit{10};
 // Reconnect advice beyond this is not waited out: the wait polls instead.
 constexpr std::chrono::seconds kLongestReconnectPause{60};
+// The stream's own time limit lies past the watch's end, so that the watch,
+// not libcurl's timer racing it, closes the stream when the time is up.
+constexpr std::chrono::seconds kStreamOutlastsWatch{5};
 
 bool isEventStream(const std::string &contentType)
 {
@@ -79,6 +82,8 @@ EventWatch::~EventWatch()
     service_.release();
 }
 
+bool EventWatch::over() const { return std::chrono::steady_clock::now() >= endBy_; }
+
 EventWatch::Wake EventWatch::failed()
 {
     stream_.reset();
@@ -105,7 +110,7 @@ bool EventWatch::connect()
     }
     HttpAnswer head;
     const Deadline headBy = std::min(endBy_, deadlineAfter(kStreamHeadLimit));
-    stream_ = service_.transport().openStream(service_, request, headBy, endBy_, head);
+    stream_ = service_.transport().openStream(service_, request, headBy, endBy_ + kStreamOutlastsWatch, head);
     ++connections_;
     parser_.restart();
     if (!stream_) {
@@ -129,7 +134,10 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
         return Wake::Failed;
     }
     if (connections_ == 0 && !connect()) {
-        return failed();  // no stream, or the BMC refused it
+        return over() ? Wake::Quiet : failed();  // no stream, or the BMC refused it
+    }
+    if (!stream_) {
+        return Wake::Quiet;  // the watch's time ran out with its stream
     }
     for (;;) {
         if (!events_.empty()) {
@@ -149,12 +157,13 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
         case ByteStream::Read::Ended:
             reason_ = "the event stream " + url_ + " ended: " + stream_->reason();
             stream_.reset();
-            while (++failuresRunning_ < kFailuresBeforePolling) {
+            while (!over() && ++failuresRunning_ < kFailuresBeforePolling) {
                 if (connect()) {
                     return Wake::Reread;  // what happened while no stream was open is unknown
                 }
             }
-            return failed();
+            // A stream that ends or cannot be had once the time is up has not failed.
+            return over() ? Wake::Quiet : failed();
         }
     }
 }

@@ -28,7 +28,7 @@ public:
     enum class Wake {
         Event,   // an event came; origins: the OriginOfCondition of each of its records
         Reread,  // events may have been missed (a new stream, the BMC's buffer exceeded): read again
-        Quiet,   // nothing came by `until`
+        Quiet,   // nothing came by `until`, or the watch's time is up
         Failed,  // the BMC serves no stream, refused it, or it failed twice running: poll instead
     };
     Wake next(Deadline until, std::vector<std::string> &origins);
@@ -42,6 +42,7 @@ public:
 
 private:
     bool connect();
+    bool over() const;  // the watch's time is up
     Wake failed();
 
     Service &service_;
