@@ -4,6 +4,7 @@
 // without its members, then each level of the DPUs' links, four reads at a time).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -89,12 +90,18 @@ bool sameRecords(const std::vector<DpuInfo> &a, const std::vector<DpuInfo> &b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(DpuInfo)) == 0;
 }
 
-// The requests as the simulator logged them, for a failure message.
+// The requests as the simulator logged them, with when each was read and
+// answered (ms after the first was read) and its connection, for a failure message.
 std::string listed(const std::vector<RecordedRequest> &requests)
 {
+    const double first = requests.empty() ? 0 : requests.front().started;
     std::string text;
     for (const RecordedRequest &request : requests) {
-        text += "\n  " + request.method + " " + request.path + (request.query.empty() ? "" : "?" + request.query);
+        char when[64];
+        std::snprintf(when, sizeof when, "%6.0f..%6.0f ms ", (request.started - first) * 1000,
+                      (request.answered - first) * 1000);
+        text += "\n  " + std::string(when) + request.method + " " + request.path +
+                (request.query.empty() ? "" : "?" + request.query) + "  from " + request.peer;
     }
     return text;
 }

@@ -23,7 +23,7 @@ check() {
 expect() {
   name=$1
   shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; return 1; fi
 }
 
 ZEZODOVO_SOURCE_DIR=$source_dir
