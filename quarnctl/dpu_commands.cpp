@@ -27,7 +27,7 @@ namespace {
 
 int badUsage(const char *text) { return usageError(std::string("dpu ") + text); }
 
-// How long `dpu shutdown --wait` follows a shutdown, and how often it looks.
+// How long `dpu shutdown --wait` follows a shutdown.
 constexpr int kShutdownWaitSeconds = 600;
 
 // The library picks its DPU behaviour by vendor; learn it from the BMC's

@@ -21,13 +21,6 @@ void Progress::show(int percent, const std::string &message)
     }
 }
 
-void Progress::tick()
-{
-    if (terminal_ && drawn_) {
-        draw();
-    }
-}
-
 void Progress::done()
 {
     if (terminal_ && drawn_) {

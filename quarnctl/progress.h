@@ -18,8 +18,6 @@ public:
 
     // percent < 0: not reported.
     void show(int percent, const std::string &message);
-    // Redraws the elapsed time on a terminal; nothing otherwise.
-    void tick();
     // Ends the line in place so what follows starts on its own line.
     void done();
 

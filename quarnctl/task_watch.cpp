@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "task_watch.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "output.h"
-#include "progress.h"
 #include "zezodovo.h"
 
 namespace quarnctl {
@@ -79,14 +76,6 @@ SystemState readSystemState(const std::string &systemId)
     state.oemLastState = textAt(progress, "OemLastState");
     state.offersSecureBoot = json_object_get(system.get(), "SecureBoot") != nullptr;
     return state;
-}
-
-void pause(Progress &progress, int seconds)
-{
-    for (int i = 0; i < seconds; ++i) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        progress.tick();
-    }
 }
 
 }  // namespace quarnctl

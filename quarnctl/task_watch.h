@@ -27,8 +27,4 @@ struct SystemState {
 
 SystemState readSystemState(const std::string &systemId);
 
-// Sleeps the poll interval in one-second steps, redrawing the elapsed time.
-class Progress;
-void pause(Progress &progress, int seconds);
-
 }  // namespace quarnctl
