@@ -18,11 +18,6 @@ using SteadyClock = std::chrono::steady_clock;
 // without telling (an event it does not publish, a stream that stalls).
 constexpr int kPollsPerSafetyRead = 4;
 
-bool endsWith(const std::string &text, const std::string &ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 bool mayConcern(const WaitRules &rules, const std::vector<std::string> &origins)
 {
     if (origins.empty()) {
@@ -30,7 +25,7 @@ bool mayConcern(const WaitRules &rules, const std::vector<std::string> &origins)
     }
     return std::any_of(origins.begin(), origins.end(), [&](const std::string &origin) {
         return std::any_of(rules.originEndings.begin(), rules.originEndings.end(),
-                           [&](const std::string &ending) { return endsWith(origin, ending); });
+                           [&](const std::string &ending) { return origin.ends_with(ending); });
     });
 }
 
