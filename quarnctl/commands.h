@@ -43,6 +43,9 @@ std::string bmcUrlProblem(const std::string &url);
 // "usage: quarnctl [options] TEXT" on stderr; returns the usage exit code.
 int usageError(const std::string &text);
 
+// Whole seconds from 1 to most, as an option's value; false for anything else.
+bool parseSeconds(const std::string &text, long most, long &seconds);
+
 // A secret from a file, or from stdin for "-", without its trailing newline.
 bool readSecretFile(const std::string &path, std::string &secret);
 

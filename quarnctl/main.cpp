@@ -159,14 +159,14 @@ void startWatchdog(long seconds)
     }).detach();
 }
 
-bool parseSeconds(const std::string &text, long &seconds)
+}  // namespace
+
+bool parseSeconds(const std::string &text, long most, long &seconds)
 {
     char *end = nullptr;
     seconds = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && seconds >= 1 && seconds <= kMaxTimeoutSeconds;
+    return !text.empty() && *end == '\0' && seconds >= 1 && seconds <= most;
 }
-
-}  // namespace
 
 int finish(QuarnStatus status) { return finishAbout("", status); }
 
@@ -325,7 +325,7 @@ int main(int argc, char **argv)
         } else if (arg == "--dpu") {
             options.dpuVendor = value;
         } else if (arg == "--timeout") {
-            if (!parseSeconds(value, seconds)) {
+            if (!parseSeconds(value, kMaxTimeoutSeconds, seconds)) {
                 std::fprintf(stderr, "quarnctl: --timeout takes whole seconds from 1 to %ld\n", kMaxTimeoutSeconds);
                 return kExitUsage;
             }

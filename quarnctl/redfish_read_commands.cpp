@@ -3,6 +3,7 @@
 #include <jansson.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -144,16 +145,19 @@ int printEvent(const char *eventJson, void *)
 
 int runEvents(const Options &options, const std::vector<std::string> &args)
 {
-    uint32_t seconds = 7 * 24 * 3600;
+    const char *usageText = "events [--for SECONDS]";
+    long seconds = 7 * 24 * 3600;
     if (args.size() == 2 && args[0] == "--for") {
-        seconds = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
+        if (!parseSeconds(args[1], UINT32_MAX, seconds)) {
+            return usageError(usageText);
+        }
     } else if (!args.empty()) {
-        return usageError("events [--for SECONDS]");
+        return usageError(usageText);
     }
     installVendorSpec(options);
     std::signal(SIGINT, [](int) { interrupted = 1; });
     std::signal(SIGTERM, [](int) { interrupted = 1; });
-    return finish(Quarnlib_RedfishWatchEvents(printEvent, nullptr, seconds));
+    return finish(Quarnlib_RedfishWatchEvents(printEvent, nullptr, static_cast<uint32_t>(seconds)));
 }
 
 const Command kCommands[] = {
