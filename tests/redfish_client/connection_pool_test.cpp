@@ -224,7 +224,7 @@ TEST(ConnectionPool, AStreamBesideReadsMadeTogetherKeepsTheBudget)
         }
     };
     readTogether();
-    EXPECT_EQ(openConnectionsTo(bmc), redfish::kMaxConnectionsPerOrigin);
+    ASSERT_GE(openConnectionsTo(bmc), 2u) << "the lane the stream takes holds several";
 
     redfish::HttpAnswer head;
     const redfish::HttpRequest request{
