@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <latch>
@@ -22,7 +26,10 @@
 #include "support/log_capture.h"
 #include "redfish/client/connection_pool.h"
 #include "redfish/client/exchange_record.h"
+#include "redfish/client/http_request.h"
+#include "redfish/client/http_transport.h"
 #include "redfish/client/read_ahead.h"
+#include "redfish/client/service.h"
 
 using redfish_client_test::ClientSession;
 using testing_support::BmcSimulator;
@@ -44,6 +51,27 @@ std::string certificateFingerprint(BmcSimulator &bmc)
     std::string text = fingerprint != nullptr ? fingerprint : "";
     json_decref(info);
     return text;
+}
+
+// Connections from this host to the simulator that are open now, idle ones
+// included (the simulator's log shows only those that carried a request).
+size_t openConnectionsTo(const BmcSimulator &bmc)
+{
+    const unsigned long port = std::stoul(bmc.url().substr(bmc.url().rfind(':') + 1));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    size_t open = 0;
+    while (std::getline(table, line)) {
+        char remote[64] = {};
+        unsigned int state = 0;
+        if (std::sscanf(line.c_str(), "%*s %*s %63s %x", remote, &state) != 2) {
+            continue;
+        }
+        const char *remotePort = std::strchr(remote, ':');
+        open += remotePort != nullptr && std::strtoul(remotePort + 1, nullptr, 16) == port && state == 1 ? 1 : 0;
+    }
+    return open;
 }
 
 }  // namespace
@@ -178,4 +206,33 @@ TEST(ConnectionPool, AForkedChildMakesItsOwnConnection)
     ASSERT_EQ(made.size(), 3u);
     EXPECT_NE(made[1].peer, made[0].peer) << "the child's";
     EXPECT_EQ(made[2].peer, made[0].peer) << "the parent's, still open";
+}
+
+// An event stream's lane holds one slot and one connection: a lane that reads
+// were made together on closes its other connections before the stream
+// takes it, so the reads beside the stream stay within the origin's budget.
+TEST(ConnectionPool, AStreamBesideReadsMadeTogetherKeepsTheBudget)
+{
+    testing_support::SimulatorOptions slow;
+    slow.latencyMs = 100;  // the reads of a batch overlap
+    BmcSimulator bmc(slow);
+    ClientSession session(bmc);
+    const std::vector<std::string> urls(redfish::kMaxConnectionsPerOrigin, bmc.url() + kResource);
+    auto readTogether = [&] {
+        for (const redfish::HttpAnswer &answer : redfish::performGetsTogether(session.service(), urls)) {
+            EXPECT_EQ(answer.status, 200);
+        }
+    };
+    readTogether();
+    ASSERT_GE(openConnectionsTo(bmc), 2u) << "the lane the stream takes holds several";
+
+    redfish::HttpAnswer head;
+    const redfish::HttpRequest request{
+        "GET", bmc.url() + "/redfish/v1/EventService/SSE", nullptr, {"Accept: text/event-stream"}};
+    std::unique_ptr<redfish::ByteStream> stream = session.service().transport().openStream(
+        session.service(), request, redfish::deadlineAfter(std::chrono::seconds(10)),
+        redfish::deadlineAfter(std::chrono::seconds(60)), head);
+    ASSERT_NE(stream, nullptr) << head.reason;
+    readTogether();
+    EXPECT_LE(openConnectionsTo(bmc), redfish::kMaxConnectionsPerOrigin);
 }

@@ -142,20 +142,23 @@ public:
 
     // A lane kept for one long transfer holds one slot: the others go back
     // to the origin's budget, for the thread's own requests beside it.
-    void narrow(Lane &lane)
+    // True when it gave some back; the lane's spare connections are then the
+    // caller's to close.
+    bool narrow(Lane &lane)
     {
         if (lane.beyondBudget() || lane.slots() <= 1) {
-            return;
+            return false;
         }
         std::lock_guard lock(mutex_);
         setAsideIfForked();
         if (lane.owner() != getpid()) {
-            return;
+            return false;
         }
         Budget &budget = (*budgets_)[lane.origin()];
         budget.slots -= std::min(budget.slots, lane.slots() - 1);
         lane.setSlots(1);
         budget.lanesGivenBack.notify_all();
+        return true;
     }
 
     void giveBack(Lane *returned)
@@ -253,12 +256,28 @@ Lane::Lane(std::string origin, std::string key, size_t slots, bool beyondBudget)
     if (!quarn::initCurlOnce()) {
         return;
     }
+    openMulti(slots);
+}
+
+void Lane::openMulti(size_t slots)
+{
     multi_ = curl_multi_init();
     if (multi_ == nullptr) {
         return;
     }
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     setSlots(slots);
+}
+
+void Lane::closeConnections()
+{
+    if (multi_ == nullptr) {
+        return;
+    }
+    // A multi handle keeps every connection it made, whatever its limits say
+    // later; a new one starts with none.
+    curl_multi_cleanup(multi_);
+    openMulti(slots_);
 }
 
 void Lane::setSlots(size_t slots)
@@ -316,8 +335,8 @@ LaneLease::LaneLease(const std::string &url, const std::string &pinnedFingerprin
     lane_ = Pool::get().take(origin, laneKey(origin, pinnedFingerprint), deadline, nested);
     if (use_ == Use::Requests) {
         originsHeldHere.push_back(origin);
-    } else {
-        Pool::get().narrow(*lane_);
+    } else if (Pool::get().narrow(*lane_)) {
+        lane_->closeConnections();  // those of the slots it gave back
     }
 }
 

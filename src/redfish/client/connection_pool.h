@@ -54,8 +54,13 @@ public:
     bool beyondBudget() const { return beyondBudget_; }
     // Granted by the pool; the multi handle opens no more connections.
     void setSlots(size_t slots);
+    // Closes the connections the lane holds, idle ones included: a lane left
+    // with fewer slots holds no more connections than those.
+    void closeConnections();
 
 private:
+    void openMulti(size_t slots);
+
     std::string origin_;
     std::string key_;
     pid_t owner_;

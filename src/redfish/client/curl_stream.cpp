@@ -14,9 +14,11 @@ namespace {
 // Longest wait for socket activity before libcurl's timers are looked at again.
 constexpr long kPollMs = 1000;
 
+// Rounded up: rounded down, the last wait ends short of `until` and the rest
+// of it goes in polls that do not wait.
 long msUntil(Deadline until)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     return std::clamp<long>(static_cast<long>(left.count()), 0, kPollMs);
 }
 

@@ -11,6 +11,7 @@
 #include "redfish/client/path.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/client/service.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
 namespace {
@@ -35,9 +36,8 @@ std::string bmcMessage(const HttpAnswer &head)
 {
     std::string said = "HTTP " + std::to_string(head.status);
     quarn::JsonRef body = quarn::JsonRef::adopt(json_loads(head.body.c_str(), 0, nullptr));
-    json_t *message = json_object_get(json_object_get(body.get(), "error"), "message");
-    if (json_is_string(message)) {
-        said += ": " + std::string(json_string_value(message));
+    if (const std::string message = errorMessageIn(body.get()); !message.empty()) {
+        said += ": " + message;
     }
     return said;
 }

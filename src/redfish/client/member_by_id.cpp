@@ -43,7 +43,6 @@ FilteredLookup askFilteredCollection(Service &service, const std::string &collec
 {
     FilteredLookup lookup;
     while (std::optional<IdFilter> filter = idFilter(cachedQueryFeatures(service), id)) {
-        lookup.asked = true;
         Outcome filtered = exchange(service, "GET", withQuery(collectionUri, filter->query), nullptr);
         json_t *members = filtered.payload ? json_object_get(filtered.payload->json, kMembers) : nullptr;
         if (!filtered.success && filtered.status == 404) {

@@ -22,7 +22,6 @@ struct FilteredLookup {
     // A 404 refuses the form only if the collection exists, which the caller
     // learns from the plain read; it marks the form refused then.
     std::optional<QueryForm> refusedIfFound;
-    bool asked = false;  // a filter went to the BMC
 };
 
 // Asks the collection (read or not) for its members with the id: whole where

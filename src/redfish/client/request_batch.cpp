@@ -79,6 +79,7 @@ private:
         const Deadline deadline = deadline_ ? *deadline_ : deadlineAfter(kExchangeTimeLimit);
         auto transfer =
             std::make_unique<Transfer>(service_, handle, request.method, request.url, request.jsonBody, deadline);
+        transfer->addRequestHeaders(request.headers);
         if (curl_multi_add_handle(lane_.multi(), handle) != CURLM_OK) {
             transfer.reset();
             lane_.giveBack(handle);

@@ -117,13 +117,7 @@ std::string errorMessageOf(const Outcome &outcome)
     if (outcome.success || !outcome.payload) {
         return {};
     }
-    json_t *error = json_object_get(outcome.payload->json, "error");
-    json_t *first = json_array_get(json_object_get(error, "@Message.ExtendedInfo"), 0);
-    const char *message = json_string_value(json_object_get(first, "Message"));
-    if (message == nullptr) {
-        message = json_string_value(json_object_get(error, "message"));
-    }
-    return message != nullptr ? message : "";
+    return errorMessageIn(outcome.payload->json);
 }
 
 void record(const HttpAnswer &answer, const Outcome &outcome)
@@ -160,6 +154,17 @@ std::string taskMonitorOf(const Outcome &outcome)
 }
 
 }  // namespace
+
+std::string errorMessageIn(json_t *body)
+{
+    json_t *error = json_object_get(body, "error");
+    json_t *first = json_array_get(json_object_get(error, "@Message.ExtendedInfo"), 0);
+    const char *message = json_string_value(json_object_get(first, "Message"));
+    if (message == nullptr) {
+        message = json_string_value(json_object_get(error, "message"));
+    }
+    return message != nullptr ? message : "";
+}
 
 Outcome exchange(Service &service, const char *method, const std::string &uri, const std::string *jsonBody)
 {

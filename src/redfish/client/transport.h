@@ -32,4 +32,8 @@ struct Outcome {
 // base URL, or an absolute URL. jsonBody: nullptr for no body.
 Outcome exchange(Service &service, const char *method, const std::string &uri, const std::string *jsonBody);
 
+// The BMC's own words in a Redfish error body: the first of its
+// @Message.ExtendedInfo, else the error's message; "" when it has neither.
+std::string errorMessageIn(json_t *body);
+
 }  // namespace redfish
