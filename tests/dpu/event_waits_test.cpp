@@ -62,8 +62,41 @@ TEST_F(EventWaits, ATaskWaitEndsOnTheStreamOrByReadingWhereThereIsNone)
         EXPECT_EQ(taskState, TaskState_Completed);
         EXPECT_EQ(taskStatus, TaskStatus_OK);
         EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+        EXPECT_EQ(log.contains(kByReading), c.logged == kByReading) << log.joined();  // no fallback on the way
         EXPECT_EQ(bmc.openStreams(), 0u);
     }
+}
+
+// On the real clock, with a limit shorter than the pause between reads made
+// for safety: only the event about the task can end the wait in time.
+TEST_F(EventWaits, AnEventAboutTheTaskEndsTheWaitAndOthersReadNothing)
+{
+    const std::string task = "/redfish/v1/TaskService/Tasks/7";
+    auto taskIn = [&](const char *state) {
+        return R"({"@odata.id": ")" + task + R"(", "Id": "7", "TaskState": ")" + state + R"(", "TaskStatus": "OK"})";
+    };
+    BmcSimulator &bmc = use(kAsFujitsu);
+    bmc.configure(R"({"sse_profile": "contoso"})");
+    bmc.setResource(task, taskIn("Running"));
+    bmc.clearRequests();
+    std::thread change([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (bmc.openStreams() != 1 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        bmc.emitEvent(R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "OriginOfCondition": "/redfish/v1/Systems/dpu0"})");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        bmc.setResource(task, taskIn("Completed"));
+        bmc.emitEvent(R"({"MessageId": "TaskEvent.1.0.TaskCompletedOK", "OriginOfCondition": ")" + task + "\"}");
+    });
+    int32_t taskStatus = -9, taskState = -9;
+    EXPECT_EQ(Quarnlib_DpuWaitTask("dpu0", "7", 5, &taskStatus, &taskState, nullptr), 0u) << log.joined();
+    change.join();
+    EXPECT_EQ(taskState, TaskState_Completed);
+    EXPECT_FALSE(log.contains(kByReading)) << log.joined();
+    // Read at first and after the event about it; the event about the system read nothing.
+    EXPECT_EQ(reads(bmc, "/TaskService/Tasks", "7"), 2u);
+    EXPECT_EQ(bmc.openStreams(), 0u);
 }
 
 TEST_F(EventWaits, ATaskAlreadyEndedIsReadOnceAndNoStreamOpens)
