@@ -64,6 +64,10 @@ def _milliseconds(value):
     return value
 
 
+def _optional_milliseconds(value):
+    return None if value is None else _milliseconds(value)
+
+
 def _seconds(value):
     if not isinstance(value, (int, float)) or isinstance(value, bool) or not 0 <= value <= 86400:
         raise ConfigError("must be seconds, a number from 0 to 86400")
@@ -121,7 +125,7 @@ CONFIG_RULES = {
     "sse_profile": _choice(tuple(SSE_PROFILES)),
     "sse_keep_alive_seconds": _optional_seconds,
     "sse_idle_seconds": _optional_seconds,
-    "sse_retry_ms": _optional_seconds,
+    "sse_retry_ms": _optional_milliseconds,
 }
 
 

@@ -96,6 +96,13 @@ class Framing(StreamTestCase):
                 client.close()
                 self.wait_streams(0)
 
+    def test_reconnect_advice_is_set_in_milliseconds(self):
+        self.sim.configure(sse_retry_ms=120000)
+        client = self.stream()
+        self.emit()
+        client.events(1)
+        self.assertEqual(client.parser.retry, 120000)
+
     def test_a_bmc_with_push_subscriptions_only_has_no_stream(self):
         self.sim.configure(sse_profile="hpe")
         self.assertNotIn("ServerSentEventUri", self.send("GET", "/redfish/v1/EventService").json)

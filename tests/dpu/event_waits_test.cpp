@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,6 +63,66 @@ TEST_F(EventWaits, ATaskWaitEndsOnTheStreamOrByReadingWhereThereIsNone)
         EXPECT_EQ(taskState, TaskState_Completed);
         EXPECT_EQ(taskStatus, TaskStatus_OK);
         EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+        EXPECT_EQ(log.contains(kByReading), c.logged == kByReading) << log.joined();  // no fallback on the way
+        EXPECT_EQ(bmc.openStreams(), 0u);
+    }
+}
+
+// On the real clock, with a limit shorter than the pause between reads made
+// for safety: only the event about what the wait watches can end it in time.
+TEST_F(EventWaits, AnEventAboutTheWatchedResourceEndsTheWaitAndOthersReadNothing)
+{
+    const std::string task = "/redfish/v1/TaskService/Tasks/7";
+    const std::string system = "/redfish/v1/Systems/dpu0";
+    struct Case {
+        const char *name;
+        std::string watched;  // changed, then told in an event
+        std::string other;    // told in an event first, changed in nothing
+        std::string collection, id;
+        const char *property, *before, *after;
+        std::function<bool()> waitReaches;
+    } const cases[] = {
+        {"a task", task, system, "/TaskService/Tasks", "7", "TaskState", "Running", "Completed",
+         [] {
+             int32_t taskStatus = -9, taskState = -9;
+             return Quarnlib_DpuWaitTask("dpu0", "7", 5, &taskStatus, &taskState, nullptr) == 0 &&
+                    taskState == TaskState_Completed;
+         }},
+        {"a power state", system, task, "/Systems", "dpu0", "PowerState", "On", "Off",
+         [] { return Quarnlib_DpuWaitPowerState("dpu0", "Off", 5) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmcSimulator &bmc = use(kAsFujitsu);
+        bmc.configure(R"({"sse_profile": "contoso"})");
+        bmc.setResource(task, R"({"@odata.id": ")" + task + R"(", "Id": "7", "TaskState": "Running",
+                                  "TaskStatus": "OK"})");
+        auto watchedWith = [&](const char *value) {
+            json_t *body = json_loads(bmc.resource(c.watched).c_str(), 0, nullptr);
+            json_object_set_new(body, c.property, json_string(value));
+            char *text = json_dumps(body, 0);
+            bmc.setResource(c.watched, text);
+            std::free(text);
+            json_decref(body);
+        };
+        watchedWith(c.before);
+        bmc.clearRequests();
+        std::thread change([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (bmc.openStreams() != 1 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const std::string event = R"({"MessageId": "ResourceEvent.1.0.ResourceChanged", "OriginOfCondition": ")";
+            bmc.emitEvent(event + c.other + "\"}");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            watchedWith(c.after);
+            bmc.emitEvent(event + c.watched + "\"}");
+        });
+        EXPECT_TRUE(c.waitReaches()) << log.joined();
+        change.join();
+        EXPECT_FALSE(log.contains(kByReading)) << log.joined();
+        // Read at first and after the event about it; the other event read nothing.
+        EXPECT_EQ(reads(bmc, c.collection, c.id), 2u);
         EXPECT_EQ(bmc.openStreams(), 0u);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "redfish/client/query_features.h"
 #include "simulator_fixture.h"
 #include "zezodovo.h"
 
@@ -185,8 +186,15 @@ TEST_F(TaskTest, IdsThatLookLikePathsNameNoOtherResource)
         EXPECT_EQ(Quarnlib_RedfishGetTaskStatus(id, first, second), 41u) << id;
         EXPECT_EQ(Quarnlib_RedfishGetTaskStatusDell(id, first, second, message), 41u) << id;
         EXPECT_EQ(Quarnlib_RedfishGetBootProgress(id, first, second), 41u) << id;
+        // The id is asked of the BMC whole, in a filter; no request names a
+        // resource the BMC does not have.
+        const std::string filter = redfish::idFilterQuery(id);
         for (const auto &request : bmc().requests()) {
             EXPECT_EQ(request.method, "GET") << id;
+            EXPECT_EQ(request.status, 200) << id << " " << request.path;
+            if (request.query.find("$filter") != std::string::npos) {
+                EXPECT_EQ(request.query.rfind(filter, 0), 0u) << id << " " << request.query;
+            }
             EXPECT_EQ(request.path.find("/Links"), std::string::npos) << id << " " << request.path;
             EXPECT_EQ(request.path.find("/Oem"), std::string::npos) << id << " " << request.path;
         }
