@@ -359,8 +359,9 @@ typedef int (*QuarnEventCallback)(const char *eventJson, void *context);
 /* Follows the BMC's event stream on the calling thread, resuming it with
  * Last-Event-ID when it drops, until the callback ends it or timeoutSeconds
  * (at most 7 days) pass: 0 then; 4 when the BMC names no stream; 17 (logged,
- * ending with what the BMC said) when it refuses the stream or the stream
- * fails twice running. The stream is closed on every way out. */
+ * ending with what the BMC said) when its event service cannot be read, it
+ * refuses the stream or the stream fails twice running. The stream is closed
+ * on every way out. */
 QUARN_EXPORT QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *context,
                                                      uint32_t timeoutSeconds);
 

@@ -5,8 +5,10 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "redfish/client/event_watch.h"
+#include "redfish/client/exchange_record.h"
 #include "redfish/client/service.h"
 #include "redfish/event_wait.h"
+#include "redfish/exchange_detail.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
@@ -14,6 +16,16 @@ namespace {
 
 // How often a quiet watch hands the caller a NULL, to let it stop.
 constexpr std::chrono::seconds kQuietTick{1};
+
+// After no stream URI was found: whether the BMC failed to answer for its
+// event service, rather than answered without naming a stream.
+bool eventServiceUnread()
+{
+    const redfish::ExchangeRecord &last = redfish::lastExchange();
+    const bool answeredWell = last.result == redfish::ExchangeResult::Answered && last.httpStatus >= 200 &&
+                              last.httpStatus <= 299;
+    return !answeredWell && last.result != redfish::ExchangeResult::NotResolved;
+}
 
 }  // namespace
 
@@ -28,7 +40,12 @@ QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *conte
         QUARN_LOG("Events: Quarnlib_RedfishInit failed");
         return quarn::status::kRedfishInit;
     }
+    const quarn::redfish_exchange::ExchangeWatch exchanges;
     const std::optional<std::string> uri = redfish::eventStreamUri(*service);
+    if (!uri && eventServiceUnread()) {
+        QUARN_LOG_WATCHED(exchanges, "Events: GET /EventService failed");
+        return quarn::status::kGetSendFailed;
+    }
     if (!uri) {
         QUARN_LOG("Events: the BMC names no event stream");
         return quarn::status::kNotSupported;

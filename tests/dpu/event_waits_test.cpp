@@ -314,4 +314,16 @@ TEST_F(EventStreams, ABmcWithoutAStreamSaysSo)
     EXPECT_TRUE(log.contains("Events: the BMC names no event stream")) << log.joined();
 }
 
+// An event service the BMC fails to serve is its failure, not a missing stream.
+TEST_F(EventStreams, AnUnreadableEventServiceIsTheBmcsFailure)
+{
+    BmcSimulator &bmc = use(kAsFujitsu);
+    bmc.configure(R"({"sse_profile": "contoso"})");
+    bmc.addFault(R"({"method": "GET", "path": "/redfish/v1/EventService", "status": 500})");
+    Delivered delivered;
+    EXPECT_EQ(Quarnlib_RedfishWatchEvents(collectEventIds, &delivered, 5), 17u);
+    EXPECT_TRUE(log.contains("Events: GET /EventService failed HTTP 500")) << log.joined();
+    EXPECT_EQ(bmc.openStreams(), 0u);
+}
+
 }  // namespace
