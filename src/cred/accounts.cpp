@@ -61,31 +61,30 @@ bool currentVendorHas(bool quarn::VendorProfile::*rule)
 
 QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
     auto body = quarn::accounts::accountCreationBody(
         userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
-    const QuarnStatus status = body ? Quarnlib_RedfishPostAsync(kAccountsPath, body->c_str(), nullptr)
-                                    : quarn::status::kPostSendFailed;
+    quarn::redfish_write::Completion posted;
+    posted.status = quarn::status::kPostSendFailed;
     if (body) {
+        posted = quarn::redfish_write::send(quarn::redfish_write::kPost, kAccountsPath, body->c_str());
         quarn::wipe(*body);
     }
-    if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to POST Permanent Account Creation Task. Error: %s",
-                          quarn::status::text(status));
+    if (posted.status != quarn::status::kSuccess) {
+        QUARN_LOG_DETAIL(posted.exchange.failureDetail(), "Failed to POST Permanent Account Creation Task. Error: %s",
+                         quarn::status::text(posted.status));
     }
-    return status;
+    return posted.status;
 }
 
 QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
     const auto path = quarn::redfish_path::account(accountId);
-    const QuarnStatus status = Quarnlib_RedfishPatch(path, "Password", password);
-    if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to PATCH update password at %s. Error: %s", path.text().c_str(),
-                          quarn::status::text(status));
+    const quarn::redfish_write::Completion patched = quarn::redfish_write::patchProperty(path, "Password", password);
+    if (patched.status != quarn::status::kSuccess) {
+        QUARN_LOG_DETAIL(patched.exchange.failureDetail(), "Failed to PATCH update password at %s. Error: %s",
+                         path.text().c_str(), quarn::status::text(patched.status));
     }
-    return status;
+    return patched.status;
 }
 
 QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
@@ -101,13 +100,13 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
         return status;
     }
     const auto path = quarn::redfish_path::account(accountId);
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    status = quarn::redfish_write::sendForTaskId(quarn::redfish_write::kDelete, path, nullptr, nullptr);
-    if (status != quarn::status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to DELETE account with id: %s. Error: %s", path.text().c_str(),
-                          quarn::status::text(status));
+    const quarn::redfish_write::Completion deleted =
+        quarn::redfish_write::send(quarn::redfish_write::kDelete, path, nullptr);
+    if (deleted.status != quarn::status::kSuccess) {
+        QUARN_LOG_DETAIL(deleted.exchange.failureDetail(), "Failed to DELETE account with id: %s. Error: %s",
+                         path.text().c_str(), quarn::status::text(deleted.status));
     }
-    return status;
+    return deleted.status;
 }
 
 QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password)
@@ -153,7 +152,7 @@ QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
     const auto path = quarn::redfish_path::hostInterfaces(managerId).member(hostInterfaceId);
     const auto body = quarn::accounts::credentialBootstrappingBody(enable);
     const QuarnStatus status =
-        body ? quarn::redfish_write::sendForTaskId(quarn::redfish_write::kPatch, path, body->c_str(), nullptr)
+        body ? quarn::redfish_write::send(quarn::redfish_write::kPatch, path, body->c_str()).status
              : quarn::status::kPatchSendFailed;
     if (status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to PATCH Credential Bootstrapping at %s. Error: %s", path.text().c_str(),

@@ -12,6 +12,7 @@
 #include "dpu/install_wait.h"
 #include "dpu/request_bodies.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {
@@ -67,10 +68,12 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
         }
     }
     if (result == status::kSuccess) {
-        const quarn::redfish_exchange::ExchangeWatch watch;
-        result = Quarnlib_RedfishPostAsyncTaskIdGet(kSimpleUpdatePath, body->c_str(), taskId);
+        const quarn::redfish_write::Completion posted =
+            quarn::redfish_task::postForTaskId(kSimpleUpdatePath, body->c_str(), taskId);
+        result = posted.status;
         if (result != status::kSuccess) {
-            QUARN_LOG_WATCHED(watch, "Failed to POST Install Image Task. Error: %s", status::text(result));
+            QUARN_LOG_DETAIL(posted.exchange.failureDetail(), "Failed to POST Install Image Task. Error: %s",
+                             status::text(result));
         }
     }
     quarn::wipe(*body);

@@ -18,7 +18,7 @@ PayloadPtr lookUp(redfishPayload *payload, const char *path)
     if (payload == nullptr) {
         return nullptr;
     }
-    return redfish_text::below(payload, path);
+    return redfish_text::below(payload, path).payload;
 }
 
 // The client hands a leaf back wrapped under the last component's name.

@@ -32,7 +32,7 @@ bool typedDpu(redfishPayload *system, const VendorSpec & /*spec*/)
 // Without the vendor's OEM object, the standard places of any Redfish service hold the fields.
 PayloadPtr oemObject(redfishPayload *system, const VendorSpec &spec)
 {
-    return redfish_text::below(system, spec.oemPath);
+    return redfish_text::below(system, spec.oemPath).payload;
 }
 
 std::vector<std::string> linksRead(redfishPayload *system, const VendorSpec &spec)
@@ -108,12 +108,12 @@ uint8_t slotNumber(const std::string &text)
 // Only DPUs carry the DPUConfig object; their SystemType is not consulted.
 bool configuredDpu(redfishPayload *system, const VendorSpec &spec)
 {
-    return redfish_text::below(system, spec.oemPath) != nullptr;
+    return redfish_text::below(system, spec.oemPath).payload != nullptr;
 }
 
 std::optional<std::string> fillFromOemObject(redfishPayload *system, const VendorSpec &spec, DpuInfo &record)
 {
-    PayloadPtr config = redfish_text::below(system, spec.oemPath);
+    PayloadPtr config = redfish_text::below(system, spec.oemPath).payload;
     redfishPayload *oem = config.get();
     readSystemIdentity(system, record);
     readText(oem, "Capabilities", record.capabilities);

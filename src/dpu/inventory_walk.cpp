@@ -55,11 +55,11 @@ std::vector<JudgedMember> judgeMembers(const InventoryLayout &layout, const Vend
 {
     std::vector<JudgedMember> judged(members);
     for (size_t index = 0; index < members; ++index) {
-        const redfish_exchange::ExchangeWatch watch;
         JudgedMember &member = judged[index];
-        member.system = redfish_text::memberAt(systems, index);
+        redfish::Outcome read = redfish_text::memberAt(systems, index);
+        member.system = std::move(read.payload);
         if (!member.system) {
-            member.unreadable = watch.detail();
+            member.unreadable = read.exchange.failureDetail();
             continue;
         }
         member.dpu = layout.isDpu(member.system.get(), spec);

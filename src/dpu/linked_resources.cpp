@@ -22,11 +22,11 @@ constexpr char kChassisPath[] = "Links/Chassis[0]";
 constexpr char kFunctions[] = "PCIeFunctions";
 
 template <class Fetch>
-PayloadPtr fetchWithRetries(Fetch fetch)
+redfish::Outcome fetchWithRetries(Fetch fetch)
 {
     for (int attempt = 1;; ++attempt) {
-        PayloadPtr found = fetch();
-        if (found || attempt == kLinkTries) {
+        redfish::Outcome found = fetch();
+        if (found.payload || attempt == kLinkTries) {
             return found;
         }
         clock::sleepFor(kLinkRetryPause);
@@ -36,11 +36,11 @@ PayloadPtr fetchWithRetries(Fetch fetch)
 template <class Fetch>
 Linked linkedWithRetries(Fetch fetch)
 {
-    const redfish_exchange::ExchangeWatch watch;
+    redfish::Outcome found = fetchWithRetries(fetch);
     Linked linked;
-    linked.resource = fetchWithRetries(fetch);
+    linked.resource = std::move(found.payload);
     if (!linked.resource) {
-        linked.detail = watch.detail();
+        linked.detail = found.exchange.failureDetail();
     }
     return linked;
 }
@@ -63,13 +63,13 @@ bool isList(const redfishPayload *payload)
 }
 
 // The resource at path below payload, or the first member when it is a list.
-PayloadPtr firstAt(redfishPayload *payload, const char *path)
+redfish::Outcome firstAt(redfishPayload *payload, const char *path)
 {
-    PayloadPtr found = redfish_text::below(payload, path);
-    if (!found || !isList(found.get())) {
+    redfish::Outcome found = redfish_text::below(payload, path);
+    if (!found.payload || !isList(found.payload.get())) {
         return found;
     }
-    return redfish_text::memberAt(found.get(), 0);
+    return redfish_text::memberAt(found.payload.get(), 0);
 }
 
 std::string oemPciListPath(const char *oemPath) { return std::string(oemPath) + "/Links/PCIDevices[0]"; }
@@ -113,14 +113,13 @@ Linked oemPciDevice(redfishPayload *system, const char *oemPath)
 {
     // The link is followed once; only the fetch of the member is retried.
     const std::string listPath = oemPciListPath(oemPath);
-    const redfish_exchange::ExchangeWatch watch;
-    PayloadPtr devices = redfish_text::below(system, listPath.c_str());
-    Linked linked;
-    linked.resource = fetchWithRetries([&] { return redfish_text::memberAt(devices.get(), 0); });
-    if (!linked.resource) {
-        linked.detail = watch.detail();
+    redfish::Outcome devices = redfish_text::below(system, listPath.c_str());
+    if (!devices.payload) {
+        Linked linked;
+        linked.detail = devices.exchange.failureDetail();
+        return linked;
     }
-    return linked;
+    return linkedWithRetries([&] { return redfish_text::memberAt(devices.payload.get(), 0); });
 }
 
 Linked standardPciDevice(redfishPayload *system)
@@ -162,7 +161,7 @@ void readOemPciDevice(redfishPayload *device, DpuInfo &record)
 void readStandardPciDevice(redfishPayload *device, DpuInfo &record)
 {
     // A PCIe device carries its ids in its functions.
-    PayloadPtr function = firstAt(device, kFunctions);
+    PayloadPtr function = firstAt(device, kFunctions).payload;
     if (function) {
         readPciIds(function.get(), {"DeviceId", "VendorId", "SubsystemId", "SubsystemVendorId"}, record);
     }

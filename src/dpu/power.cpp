@@ -30,12 +30,12 @@ QuarnStatus postReset(const char *caller, const char *dpuId, const Reset &reset,
     if (!path) {
         return status::kInvalidInput;
     }
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = Quarnlib_RedfishPost(*path, reset.body, taskId);
-    if (result != status::kSuccess) {
-        quarn::log::writeWithDetail(caller, __LINE__, watch.detail(), reset.failure, status::text(result));
+    const quarn::redfish_write::Completion posted = quarn::redfish_write::post(*path, reset.body, taskId);
+    if (posted.status != status::kSuccess) {
+        quarn::log::writeWithDetail(caller, __LINE__, posted.exchange.failureDetail(), reset.failure,
+                                    status::text(posted.status));
     }
-    return result;
+    return posted.status;
 }
 
 }  // namespace

@@ -25,17 +25,20 @@ constexpr int kMaxOSReadyTimeout = 30;
 
 // PATCHes a body into the DPU's system; a body that could not be built
 // counts as a PATCH that could not be sent.
-QuarnStatus patchSystem(const char *dpuId, const std::optional<std::string> &body)
+quarn::redfish_write::Completion patchSystem(const char *dpuId, const std::optional<std::string> &body)
 {
+    quarn::redfish_write::Completion refused;
     const auto path = quarn::dpu::systemPath(dpuId);
     if (!path) {
-        return status::kInvalidInput;
+        refused.status = status::kInvalidInput;
+        return refused;
     }
     if (!body) {
         QUARN_LOG("Failed to build the request body");
-        return status::kPatchSendFailed;
+        refused.status = status::kPatchSendFailed;
+        return refused;
     }
-    return quarn::redfish_write::sendForTaskId(quarn::redfish_write::kPatch, *path, body->c_str(), nullptr);
+    return quarn::redfish_write::send(quarn::redfish_write::kPatch, *path, body->c_str());
 }
 
 }  // namespace
@@ -52,12 +55,12 @@ QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int3
     } else if (timeout < kMinInstallTimeout) {
         timeout = kMinInstallTimeout;
     }
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = patchSystem(dpuId, quarn::dpu::dpuTrustBody(trust, timeout));
-    if (result != status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to set DPUTrust to enable. Error: %s", status::text(result));
+    const auto patched = patchSystem(dpuId, quarn::dpu::dpuTrustBody(trust, timeout));
+    if (patched.status != status::kSuccess) {
+        QUARN_LOG_DETAIL(patched.exchange.failureDetail(), "Failed to set DPUTrust to enable. Error: %s",
+                         status::text(patched.status));
     }
-    return result;
+    return patched.status;
 }
 
 QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
@@ -66,12 +69,12 @@ QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
         QUARN_LOG("DPUBootSynchronization is NOT Supported \n");
         return status::kNotSupported;
     }
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result = patchSystem(dpuId, quarn::dpu::bootSyncBody(sync));
-    if (result != status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to set DPUBootSynchronization. Error: %s", status::text(result));
+    const auto patched = patchSystem(dpuId, quarn::dpu::bootSyncBody(sync));
+    if (patched.status != status::kSuccess) {
+        QUARN_LOG_DETAIL(patched.exchange.failureDetail(), "Failed to set DPUBootSynchronization. Error: %s",
+                         status::text(patched.status));
     }
-    return result;
+    return patched.status;
 }
 
 QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinutes)
@@ -86,11 +89,11 @@ QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinu
     const VendorSpec *spec = vendorSpec;
     const char *oemName = spec != nullptr ? spec->oemName : nullptr;
     const bool dpuConfig = quarn::dpu::currentVendor().dpuConfig;
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    const QuarnStatus result =
+    const auto patched =
         patchSystem(dpuId, quarn::dpu::osReadyTimeoutBody(oemName, dpuConfig, dpuConfig ? minutes : minutes * 60));
-    if (result != status::kSuccess) {
-        QUARN_LOG_WATCHED(watch, "Failed to set OSReadyTimeout. Error: %s", status::text(result));
+    if (patched.status != status::kSuccess) {
+        QUARN_LOG_DETAIL(patched.exchange.failureDetail(), "Failed to set OSReadyTimeout. Error: %s",
+                         status::text(patched.status));
     }
-    return result;
+    return patched.status;
 }

@@ -15,6 +15,7 @@
 #include "lifecycle/holder_records.h"
 #include "lifecycle/lifecycle.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/writes.h"
 #include "adapters/bmc_certificate_pin.h"
 #include "kovsys.h"
 #include "zezodovo.h"
@@ -76,10 +77,10 @@ QuarnStatus endSession()
     if (vendorSpec->sessionId != nullptr && vendorSpec->tokenType == quarn::kSessionTokenType) {
         // The deletion authenticates with user name and password, not the token it ends.
         quarn::releaseOwned(vendorSpec->token);
-        const quarn::redfish_exchange::ExchangeWatch watch;
-        status = Quarnlib_BMCDeleteSession(vendorSpec->sessionId);
+        const quarn::redfish_write::Completion deleted = quarn::redfish_collection::deleteSession(vendorSpec->sessionId);
+        status = deleted.status;
         if (status != quarn::status::kSuccess) {
-            QUARN_LOG_WATCHED(watch, "Failed to delete session %s\n", vendorSpec->sessionId);
+            QUARN_LOG_DETAIL(deleted.exchange.failureDetail(), "Failed to delete session %s\n", vendorSpec->sessionId);
         }
     }
     quarn::releaseOwned(vendorSpec->sessionId);

@@ -59,7 +59,8 @@ WaitEnd waitForState(const WaitRules &rules, const std::function<StateCheck()> &
         return endOf(state);
     }
     ServicePtr service = openService();
-    const std::optional<std::string> streamUri = service ? redfish::eventStreamUri(*service) : std::nullopt;
+    const std::optional<std::string> streamUri =
+        service ? redfish::findEventStream(*service).uri : std::nullopt;
     if (!streamUri) {
         return pollSaying(rules, endBy, check, "the BMC names no event stream");
     }

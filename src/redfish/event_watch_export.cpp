@@ -5,7 +5,6 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "redfish/client/event_watch.h"
-#include "redfish/client/exchange_record.h"
 #include "redfish/client/service.h"
 #include "redfish/event_wait.h"
 #include "redfish/exchange_detail.h"
@@ -19,9 +18,8 @@ constexpr std::chrono::seconds kQuietTick{1};
 
 // After no stream URI was found: whether the BMC failed to answer for its
 // event service, rather than answered without naming a stream.
-bool eventServiceUnread()
+bool eventServiceUnread(const redfish::ExchangeRecord &last)
 {
-    const redfish::ExchangeRecord &last = redfish::lastExchange();
     const bool answeredWell = last.result == redfish::ExchangeResult::Answered && last.httpStatus >= 200 &&
                               last.httpStatus <= 299;
     return !answeredWell && last.result != redfish::ExchangeResult::NotResolved;
@@ -40,10 +38,11 @@ QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *conte
         QUARN_LOG("Events: Quarnlib_RedfishInit failed");
         return quarn::status::kRedfishInit;
     }
-    const quarn::redfish_exchange::ExchangeWatch exchanges;
-    const std::optional<std::string> uri = redfish::eventStreamUri(*service);
-    if (!uri && eventServiceUnread()) {
-        QUARN_LOG_WATCHED(exchanges, "Events: GET /EventService failed");
+    const redfish::EventStreamLookup lookup = redfish::findEventStream(*service);
+    quarn::redfish_exchange::note(lookup.exchange);
+    const std::optional<std::string> &uri = lookup.uri;
+    if (!uri && eventServiceUnread(lookup.exchange)) {
+        QUARN_LOG_DETAIL(lookup.exchange.failureDetail(), "Events: GET /EventService failed");
         return quarn::status::kGetSendFailed;
     }
     if (!uri) {

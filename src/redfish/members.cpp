@@ -5,17 +5,33 @@
 
 #include "core/text.h"
 #include "redfish/client/payload.h"
+#include "redfish/exchange_detail.h"
 
 namespace quarn::redfish_text {
 
-redfish::PayloadPtr below(redfishPayload *payload, const char *relativePath)
+namespace {
+
+redfish::Outcome noted(redfish::Outcome outcome)
 {
-    return redfish::PayloadPtr(redfish::getPayloadForPathString(payload, relativePath));
+    if (outcome.exchange.result != redfish::ExchangeResult::None) {
+        redfish_exchange::note(outcome.exchange);
+    }
+    if (!outcome.success) {
+        outcome.payload.reset();
+    }
+    return outcome;
 }
 
-redfish::PayloadPtr memberAt(redfishPayload *collection, size_t index)
+}  // namespace
+
+redfish::Outcome below(redfishPayload *payload, const char *relativePath)
 {
-    return redfish::PayloadPtr(redfish::getPayloadByIndex(collection, index));
+    return payload != nullptr ? noted(redfish::readBelow(*payload, relativePath)) : redfish::Outcome{};
+}
+
+redfish::Outcome memberAt(redfishPayload *collection, size_t index)
+{
+    return collection != nullptr ? noted(redfish::readMember(*collection, index)) : redfish::Outcome{};
 }
 
 size_t memberCount(redfishPayload *collection) { return redfish::getCollectionSize(collection); }
@@ -27,7 +43,7 @@ const char *linkOf(json_t *entry) { return redfish::linkUri(entry); }
 std::optional<std::string> member(redfishPayload *payload, TextProperty property)
 {
     const std::string path(property.path);
-    redfish::PayloadPtr found(redfish::getPayloadForPathString(payload, path.c_str()));
+    redfish::PayloadPtr found = below(payload, path.c_str()).payload;
     if (!found) {
         return std::nullopt;
     }

@@ -42,9 +42,9 @@ std::optional<std::string> member(redfishPayload *payload, TextProperty property
 bool copyMember(redfishPayload *payload, TextProperty property, char *buffer, size_t size);
 
 // Steps below a payload for the subsystems above, which make no client call
-// of their own. nullptr (0) when there is nothing there.
-redfish::PayloadPtr below(redfishPayload *payload, const char *relativePath);
-redfish::PayloadPtr memberAt(redfishPayload *collection, size_t index);
+// of their own: a payload only on success, else what went wrong.
+redfish::Outcome below(redfishPayload *payload, const char *relativePath);
+redfish::Outcome memberAt(redfishPayload *collection, size_t index);
 size_t memberCount(redfishPayload *collection);
 int integerOf(redfishPayload *value);
 // The URI a member entry or link names ({"@odata.id": ...}); nullptr when none.

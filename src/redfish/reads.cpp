@@ -11,9 +11,8 @@
 #include "core/status_codes.h"
 #include "core/text.h"
 #include "redfish/client/client.h"
-#include "redfish/client/exchange_record.h"
 #include "redfish/client/redfish_keys.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/members.h"
 #include "zezodovo.h"
@@ -24,77 +23,75 @@ using quarn::ServicePtr;
 void Quarnlib_RedfishGetPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!",
-                             static_cast<unsigned>(httpStatus));
+        QUARN_LOG("Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!", static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
 
 namespace {
 
-// A read's outcome as the operations take it; every way it fails is logged
-// as Quarnlib_RedfishGetPayload's, the failed answer first as its callback's.
-PayloadPtr delivered(redfish::Outcome outcome, const quarn::redfish_exchange::ExchangeWatch &watch)
+// A read's outcome as the operations take it; a failure is logged as a
+// failed GET always was: its answer's status, then why, with what the BMC said.
+redfish::Outcome logged(redfish::Outcome outcome)
 {
+    quarn::redfish_exchange::note(outcome.exchange);
     if (outcome.success) {
-        return std::move(outcome.payload);
+        return outcome;
     }
-    quarn::log::writeWithDetail("Quarnlib_RedfishGetPayloadCB", __LINE__,
-                                quarn::redfish_exchange::detailOfStatus(outcome.status),
+    const std::string detail = outcome.exchange.failureDetail();
+    quarn::log::writeWithDetail("Quarnlib_RedfishGetPayloadCB", __LINE__, detail,
                                 "Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!",
-                                static_cast<unsigned>(outcome.status));
-    if (redfish::lastExchange().result == redfish::ExchangeResult::TimedOut) {
+                                static_cast<unsigned>(quarn::redfish_exchange::callbackStatus(outcome)));
+    if (outcome.exchange.result == redfish::ExchangeResult::TimedOut) {
         // The BMC did not answer within the bound: the wait ran out.
         QUARN_LOG("Quarnlib_RedfishGetPayload: Timeout \n");
     } else {
-        QUARN_LOG_WATCHED(watch, "Quarnlib_RedfishGetPayload: Async CB return failure \n");
+        QUARN_LOG_DETAIL(detail, "Quarnlib_RedfishGetPayload: Async CB return failure \n");
     }
-    return nullptr;
+    return outcome;
 }
 
-void notStarted() { QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to invoke Async"); }
-
-// The client calls back before it returns: the answer is taken as it comes.
-void keepAnswer(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
+// A path the caller wrote that is no path: nothing could be started.
+redfish::Outcome notStarted()
 {
-    redfish::Outcome &outcome = *static_cast<redfish::Outcome *>(context);
-    outcome.success = success;
-    outcome.status = httpStatus;
-    outcome.payload.reset(payload);
+    QUARN_LOG("Quarnlib_RedfishGetPayload: Failed to invoke Async");
+    redfish::Outcome outcome;
+    outcome.exchange.result = redfish::ExchangeResult::Failed;
+    outcome.exchange.reason = "not a path: nothing sent";
+    return outcome;
 }
 
 }  // namespace
 
-PayloadPtr quarn::getPayload(redfish::Service *service, const redfish::Steps &steps)
+redfish::Outcome quarn::read(redfish::Service &service, const redfish::Steps &steps)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    if (service == nullptr) {
-        notStarted();
-        return nullptr;
-    }
-    return delivered(redfish::resolveFromRoot(*service, steps), watch);
+    return logged(redfish::read(service, steps));
 }
 
-redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path)
+redfish::Outcome quarn::readCollection(redfish::Service &service, const redfish::Steps &steps,
+                                       redfish::ReadAhead &ahead)
 {
-    const auto steps = path != nullptr && path[0] == '/' ? redfish::parsePath(path) : std::nullopt;
-    if (!steps) {
-        notStarted();
-        return nullptr;
-    }
-    return quarn::getPayload(service, *steps).release();
+    return logged(redfish::readCollection(service, steps, ahead));
 }
 
 bool quarn::ResourcePath::plain() const { return !steps_ && plain_uri::isPlainUri(text_); }
 
-PayloadPtr quarn::ResourcePath::read(redfish::Service *service) const
+std::optional<redfish::Steps> quarn::ResourcePath::steps() const
 {
-    return steps_ ? getPayload(service, *steps_) : getPayload(service, text_);
+    if (steps_) {
+        return steps_;
+    }
+    return text_ != nullptr && text_[0] == '/' ? redfish::parsePath(text_) : std::nullopt;
+}
+
+redfish::Outcome quarn::ResourcePath::read(redfish::Service &service) const
+{
+    const std::optional<redfish::Steps> path = steps();
+    return path ? quarn::read(service, *path) : notStarted();
 }
 
 quarn::Fetched quarn::fetch(const char *caller, const ReadRow &row, const ResourcePath &path)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
     Fetched fetched;
     fetched.service = openService();
     if (!fetched.service) {
@@ -104,30 +101,44 @@ quarn::Fetched quarn::fetch(const char *caller, const ReadRow &row, const Resour
         fetched.status = row.noServiceStatus;
         return fetched;
     }
-    redfish::Service *service = fetched.service.get();
+    redfish::Service &service = *fetched.service;
     if (row.reading != nullptr) {
         log::write(caller, __LINE__, row.reading, path.shown());
     }
+    redfish::Outcome outcome;
     switch (row.kind) {
     case ReadKind::Collection:
-        fetched.members = std::make_unique<redfish::ReadAhead>(*service);
-        fetched.payload = getCollection(service, path.shown(), *fetched.members);
+        fetched.members = std::make_unique<redfish::ReadAhead>(service);
+        if (const auto steps = path.steps()) {
+            outcome = quarn::readCollection(service, *steps, *fetched.members);
+        } else {
+            outcome = notStarted();
+        }
         break;
     case ReadKind::WriteTarget:
-        fetched.payload = path.plain() ? plain_uri::target(service, path.shown()) : path.read(service);
+        if (path.plain()) {
+            outcome.payload = plain_uri::target(service, path.shown());
+            outcome.success = static_cast<bool>(outcome.payload);
+        } else {
+            outcome = path.read(service);
+        }
         break;
     case ReadKind::FreshRoot:
         redfish::forgetServiceRoot(service);
-        fetched.payload = path.read(service);
+        outcome = path.read(service);
         break;
     case ReadKind::Resource:
-        fetched.payload = path.read(service);
+        outcome = path.read(service);
         break;
+    }
+    fetched.exchange = std::move(outcome.exchange);
+    if (outcome.success) {
+        fetched.payload = std::move(outcome.payload);
     }
     if (!fetched.payload) {
         if (row.readFailed != nullptr) {
-            log::writeWithDetail(caller, __LINE__, row.withDetail ? watch.detail() : std::string(), row.readFailed,
-                                 path.shown());
+            log::writeWithDetail(caller, __LINE__, row.withDetail ? fetched.exchange.failureDetail() : std::string(),
+                                 row.readFailed, path.shown());
         }
         fetched.status = row.readFailedStatus;
     }
@@ -142,44 +153,38 @@ void quarn::followAhead(Fetched &collection, const std::vector<redfishPayload *>
     }
 }
 
-quarn::PayloadPtr quarn::getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead)
-{
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    redfish::Outcome outcome;
-    if (!redfish::getCollectionByPathAsync(service, path, ahead, keepAnswer, &outcome)) {
-        notStarted();
-        return nullptr;
-    }
-    return delivered(std::move(outcome), watch);
-}
-
 namespace {
 
 // The plain reads log only what the read itself logs.
 constexpr quarn::ReadRow kPlainRead{nullptr, nullptr, quarn::status::kFailed, nullptr, quarn::status::kGetSendFailed};
 
-// GETs a path on a fresh service and turns the payload into a heap string.
-template <class Read>
-char *withPayload(const char *path, Read read)
-{
-    const quarn::Fetched fetched = quarn::fetch("withPayload", kPlainRead, path);
-    return fetched ? read(fetched.payload.get()) : nullptr;
-}
-
 }  // namespace
 
-char *Quarnlib_RedfishGetPayloadString(const char *path)
+quarn::Text quarn::readText(const char *path, bool plainUris)
 {
-    return withPayload(path, [](redfishPayload *payload) { return redfish::payloadToString(payload, true); });
+    Text read;
+    // A plain URI is read as it is, in one GET; anything else is the path syntax.
+    const bool plain = plainUris && plain_uri::isPlainUri(path);
+    ServicePtr service = openService(plain ? path : nullptr);
+    if (!service) {
+        return read;
+    }
+    redfish::Outcome outcome = plain ? quarn::read(*service, {}) : ResourcePath(path).read(*service);
+    read.exchange = std::move(outcome.exchange);
+    if (outcome.success) {
+        read.text.reset(redfish::payloadToString(outcome.payload.get(), true));
+    }
+    return read;
 }
+
+char *Quarnlib_RedfishGetPayloadString(const char *path) { return quarn::readText(path, false).text.release(); }
 
 char *Quarnlib_RedfishGetValueString(const char *path)
 {
-    return withPayload(path, [](redfishPayload *payload) {
-        // Only a JSON string itself; a one-member object is how the client wraps a leaf.
-        json_t *value = redfish::leafValue(payload);
-        return json_is_string(value) ? strdup(json_string_value(value)) : nullptr;
-    });
+    const quarn::Fetched fetched = quarn::fetch(__func__, kPlainRead, path);
+    // Only a JSON string itself; a one-member object is how the client wraps a leaf.
+    json_t *value = fetched ? redfish::leafValue(fetched.payload.get()) : nullptr;
+    return json_is_string(value) ? strdup(json_string_value(value)) : nullptr;
 }
 
 QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool *result)
@@ -210,19 +215,6 @@ void printPayload(redfishPayload *payload)
 namespace {
 constexpr size_t kPassthruBufferSize = 8192;
 
-// A plain URI is read as it is, in one GET; anything else is the path syntax.
-char *payloadText(const char *path)
-{
-    if (!quarn::plain_uri::isPlainUri(path)) {
-        return Quarnlib_RedfishGetPayloadString(path);
-    }
-    quarn::ServicePtr service(Quarnlib_RedfishInitAt(path));
-    if (!service) {
-        return nullptr;
-    }
-    quarn::PayloadPtr payload = quarn::getPayload(service.get(), "/");
-    return payload ? redfish::payloadToString(payload.get(), true) : nullptr;
-}
 }  // namespace
 
 QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
@@ -231,20 +223,18 @@ QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
         QUARN_LOG("Invalid input Command or resultString is NULL");
         return quarn::status::kInvalidInput;
     }
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    quarn::CString text(payloadText(path));
-    if (!text) {
-        QUARN_LOG_WATCHED(watch, "Failed to get redfish payload for command:%s ", path);
+    const quarn::Text read = quarn::readText(path, true);
+    if (!read.text) {
+        QUARN_LOG_DETAIL(read.exchange.failureDetail(), "Failed to get redfish payload for command:%s ", path);
         return quarn::status::kFailed;
     }
-    quarn::copyBounded(resultString, kPassthruBufferSize, text.get());
+    quarn::copyBounded(resultString, kPassthruBufferSize, read.text.get());
     return quarn::status::kSuccess;
 }
 
 bool Quarnlib_Validate_Redfish_Credentials(void)
 {
-    quarn::CString systems(Quarnlib_RedfishGetPayloadString("/Systems"));
-    if (!systems) {
+    if (!quarn::readText("/Systems", false).text) {
         QUARN_LOG("Failed to Authenticate with BMC \n");
         return false;
     }
@@ -262,9 +252,11 @@ constexpr quarn::ReadRow kFreshRead{nullptr, nullptr, quarn::status::kFailed, nu
                                     quarn::ReadKind::FreshRoot};
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
+QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName) { return quarn::bmcVendorName(vendorName); }
+
+QuarnStatus quarn::bmcVendorName(char *vendorName)
 {
-    const quarn::Fetched root = quarn::fetch(__func__, kRootRead, "/Vendor");
+    const quarn::Fetched root = quarn::fetch("Quarnlib_RedfishBmcVendorNameGet", kRootRead, "/Vendor");
     if (!root) {
         return root.status;
     }
@@ -272,9 +264,11 @@ QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
+QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName) { return quarn::bmcOemName(oemName); }
+
+QuarnStatus quarn::bmcOemName(char *oemName)
 {
-    const quarn::Fetched system = quarn::fetch(__func__, kFreshRead, "/Systems[0]");
+    const quarn::Fetched system = quarn::fetch("Quarnlib_RedfishBmcOemNameGet", kFreshRead, "/Systems[0]");
     if (!system) {
         return system.status;
     }
@@ -288,7 +282,7 @@ QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
 QuarnStatus Quarnlib_GetRFOemInvPath(char *path)
 {
     char oemName[QUARN_NAME_SIZE] = {};
-    const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName);
+    const QuarnStatus status = quarn::bmcOemName(oemName);
     if (status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get Redfish Oem object!");
         return status;
@@ -309,16 +303,14 @@ bool isPlainUri(const char *path)
     return path != nullptr && std::strncmp(path, kPlainUriPrefix, sizeof kPlainUriPrefix - 1) == 0;
 }
 
-PayloadPtr target(redfish::Service *service, const char *uri)
+PayloadPtr target(redfish::Service &service, const char *uri)
 {
-    return redfish::makeJsonPayload(JsonRef::adopt(json_pack("{s:s}", redfish::kOdataId, uri)), service);
+    return redfish::makeJsonPayload(JsonRef::adopt(json_pack("{s:s}", redfish::kOdataId, uri)), &service);
 }
 
 }  // namespace quarn::plain_uri
 
 namespace quarn::redfish_wait {
-
-RedfishAsyncCtx *newContext() { return static_cast<RedfishAsyncCtx *>(std::calloc(1, sizeof(RedfishAsyncCtx))); }
 
 void complete(RedfishAsyncCtx *context, bool success, uint16_t httpStatus, redfishPayload *payload)
 {
@@ -330,15 +322,6 @@ void complete(RedfishAsyncCtx *context, bool success, uint16_t httpStatus, redfi
     context->success = success ? 1 : 0;
     context->httpStatus = httpStatus;
     std::atomic_ref<uint8_t>(context->done).store(1, std::memory_order_release);
-}
-
-void release(RedfishAsyncCtx *context)
-{
-    if (context == nullptr) {
-        return;
-    }
-    redfish::cleanupPayload(context->payload);
-    std::free(context);
 }
 
 }  // namespace quarn::redfish_wait

@@ -12,26 +12,19 @@
 
 #include "redfish/client/path.h"
 #include "redfish/client/read_ahead.h"
+#include "core/text.h"
 #include "redfish/service_init.h"
 #include "zezodovo.h"
 
-// Synchronous GET of a path in the path syntax. The caller owns the payload;
-// nullptr on any failure (logged).
-redfishPayload *Quarnlib_RedfishGetPayload(redfish::Service *service, const char *path);
-
 namespace quarn {
 
-inline PayloadPtr getPayload(redfish::Service *service, const char *path)
-{
-    return PayloadPtr(Quarnlib_RedfishGetPayload(service, path));
-}
+// A read as every operation makes it: a failure is logged as a failed GET
+// (the answer's status, then why), ending with what the BMC said.
+redfish::Outcome read(redfish::Service &service, const redfish::Steps &steps);
 
-// The same for steps built in code; logged alike.
-PayloadPtr getPayload(redfish::Service *service, const redfish::Steps &steps);
-
-// getPayload of a collection whose members the caller reads next: they come
-// with it, or together (redfish::getCollectionByPathAsync). Logged as getPayload.
-PayloadPtr getCollection(redfish::Service *service, const char *path, redfish::ReadAhead &ahead);
+// read() of a collection whose members the caller reads next: they come
+// with it, or together (redfish::readCollection). Logged as read().
+redfish::Outcome readCollection(redfish::Service &service, const redfish::Steps &steps, redfish::ReadAhead &ahead);
 
 }  // namespace quarn
 
@@ -48,8 +41,10 @@ public:
     const char *shown() const { return steps_ ? shown_.c_str() : text_; }
     // A URI the BMC gave ("/redfish/v1/Systems/1") rather than a path.
     bool plain() const;
-    // getPayload of the path.
-    PayloadPtr read(redfish::Service *service) const;
+    // The steps of the path; nullopt for a caller's text that is no path.
+    std::optional<redfish::Steps> steps() const;
+    // read() of the path.
+    redfish::Outcome read(redfish::Service &service) const;
 
 private:
     const char *text_ = nullptr;
@@ -57,8 +52,20 @@ private:
     std::string shown_;
 };
 
-// Quarnlib_RedfishGetValueBoolean of a path.
+// The BMC's vendor name and its OEM object's name, as the exported reads give them.
+QuarnStatus bmcVendorName(char *vendorName);
+QuarnStatus bmcOemName(char *oemName);
+
+// A boolean value at path: 0, 1, 17 or 21, as the exported boolean read gives them.
 QuarnStatus readBoolean(const ResourcePath &path, bool *result);
+
+// The resource at a path (with plainUris, also a plain URI, read in one
+// GET) as pretty JSON text, and what the read gave.
+struct Text {
+    CString text;  // nullptr on failure
+    redfish::ExchangeRecord exchange;
+};
+Text readText(const char *path, bool plainUris);
 
 // How an operation reads the resource its work starts from.
 enum class ReadKind {
@@ -86,6 +93,7 @@ struct Fetched {
     ServicePtr service;      // open whenever it could be opened, for further requests
     std::unique_ptr<redfish::ReadAhead> members;  // a collection's members read ahead
     PayloadPtr payload;
+    redfish::ExchangeRecord exchange;  // how the read ended
     explicit operator bool() const { return status == 0; }
 };
 
@@ -110,23 +118,15 @@ bool isPlainUri(const char *path);
 
 // The resource at a plain URI as a write's target, without asking the BMC:
 // the write then goes there in its one request. nullptr when out of memory.
-PayloadPtr target(redfish::Service *service, const char *uri);
+PayloadPtr target(redfish::Service &service, const char *uri);
 
 }  // namespace quarn::plain_uri
 
-// The hand-over between a request's callback and its requester. The library's
-// own requests call back before they return, so the requester reads the
-// context at once; outside callers of the exported callbacks may complete a
-// context from another thread and watch `done`.
+// The wait context of the exported callbacks, which outside callers complete
+// from any thread and watch `done`.
 namespace quarn::redfish_wait {
-
-// A zeroed context; nullptr when memory is exhausted.
-RedfishAsyncCtx *newContext();
 
 // Stores the outcome and sets `done` last.
 void complete(RedfishAsyncCtx *context, bool success, uint16_t httpStatus, redfishPayload *payload);
-
-// Frees a context whose callback has run (or never will), with its payload if any.
-void release(RedfishAsyncCtx *context);
 
 }  // namespace quarn::redfish_wait

@@ -5,9 +5,7 @@
 #include "redfish/certificate_pins.h"
 #include "zezodovo.h"
 
-redfish::Service *Quarnlib_RedfishInit() { return Quarnlib_RedfishInitAt(nullptr); }
-
-redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri)
+quarn::ServicePtr quarn::openService(const char *rootUri)
 {
     const VendorSpec *spec = vendorSpec;
     if (spec == nullptr || spec->serverUrl == nullptr) {
@@ -25,10 +23,10 @@ redfish::Service *Quarnlib_RedfishInitAt(const char *rootUri)
         auth.password = spec->password;
         descriptor = &auth;
     }
-    redfish::Service *service = redfish::createServiceEnumerator(spec->serverUrl, rootUri, descriptor, 0);
+    ServicePtr service = redfish::makeService(spec->serverUrl, rootUri, descriptor);
     const std::string pinned = quarn::certificate_pins::pinnedFor(spec->serverUrl);
-    if (service != nullptr && !pinned.empty()) {
-        redfish::setServiceCertificateFingerprint(service, pinned.c_str());
+    if (service && !pinned.empty()) {
+        redfish::pinCertificate(*service, pinned.c_str());
     }
     return service;
 }

@@ -30,9 +30,8 @@ QuarnStatus readToken(redfishPayload *session, const std::string &headerToken, c
         std::memset(token, 0, QUARN_TOKEN_SIZE);
     }
     const char *oemPath = vendorSpec != nullptr ? vendorSpec->oemPath : nullptr;
-    quarn::PayloadPtr oem(oemPath != nullptr && session != nullptr
-                              ? redfish::getPayloadForPathString(session, oemPath)
-                              : nullptr);
+    quarn::PayloadPtr oem =
+        oemPath != nullptr ? quarn::redfish_text::below(session, oemPath).payload : quarn::PayloadPtr();
     if (oem) {
         quarn::redfish_text::copyMember(oem.get(), {"TokenID"}, token, QUARN_TOKEN_SIZE);
     }
@@ -76,15 +75,16 @@ void closeSession(quarn::redfish_write::Target &target, const char *sessionsPath
                   const char *sessionId)
 {
     if (!location.empty() && target.service) {
-        const quarn::PayloadPtr session = quarn::plain_uri::target(target.service.get(), location.c_str());
-        if (session && redfish::deletePayload(session.get())) {
+        const quarn::PayloadPtr session = quarn::plain_uri::target(*target.service, location.c_str());
+        if (session &&
+            quarn::redfish_write::writeTo(quarn::redfish_write::kDelete, *session, nullptr).success) {
             return;
         }
         QUARN_LOG("POST: Failed to delete the unusable session at %s", location.c_str());
         return;
     }
     if (sessionId != nullptr && sessionId[0] != '\0') {
-        Quarnlib_RedfishBmcDeleteFromCollection(sessionsPath, sessionId);
+        (void)quarn::redfish_collection::deleteMember(sessionsPath, sessionId);
     }
 }
 
@@ -100,30 +100,29 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
                                         char *token)
 {
     quarn::redfish_write::Target target;
-    redfish::WriteOutcome outcome;
-    const HeaderTokenWipe wipe{outcome.authToken};
     quarn::redfish_write::Completion posted =
-        quarn::redfish_write::sendKeepingHeaders(sessionsPath, jsonBody, target, outcome);
+        quarn::redfish_write::send(quarn::redfish_write::kPost, sessionsPath, jsonBody, &target);
+    const HeaderTokenWipe wipe{posted.authToken};
     if (posted.status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to post token extract. Error: %s", quarn::status::text(posted.status));
-        if (!outcome.location.empty()) {
-            closeSession(target, sessionsPath, outcome.location, nullptr);  // created, then its answer failed
+        if (!posted.location.empty()) {
+            closeSession(target, sessionsPath, posted.location, nullptr);  // created, then its answer failed
         }
         return posted.status;
     }
-    if (!posted.response && outcome.authToken.empty()) {
+    if (!posted.response && posted.authToken.empty()) {
         QUARN_LOG("POST: Failed to get Token Payload");
-        closeSession(target, sessionsPath, outcome.location, nullptr);
+        closeSession(target, sessionsPath, posted.location, nullptr);
         return quarn::status::kFailed;
     }
-    if (!readSessionId(posted.response.get(), outcome.location, sessionId)) {
+    if (!readSessionId(posted.response.get(), posted.location, sessionId)) {
         QUARN_LOG("POST: Failed to get Session ID: Zero len");
-        closeSession(target, sessionsPath, outcome.location, nullptr);
+        closeSession(target, sessionsPath, posted.location, nullptr);
         return quarn::status::kFailed;
     }
-    const QuarnStatus status = readToken(posted.response.get(), outcome.authToken, token);
+    const QuarnStatus status = readToken(posted.response.get(), posted.authToken, token);
     if (status != quarn::status::kSuccess) {
-        closeSession(target, sessionsPath, outcome.location, sessionId);
+        closeSession(target, sessionsPath, posted.location, sessionId);
     }
     return status;
 }
@@ -131,7 +130,7 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
 // Redfish sessions the library opened, closed again at clean-up.
 QuarnStatus Quarnlib_BMCDeleteSession(const char *sessionId)
 {
-    const QuarnStatus status = Quarnlib_RedfishBmcDeleteFromCollection("/SessionService/Sessions", sessionId);
+    const QuarnStatus status = quarn::redfish_collection::deleteSession(sessionId).status;
     if (status != 0) {
         QUARN_LOG("Delete session: %s returned: %d\n", sessionId, static_cast<int>(status));
     }
@@ -147,7 +146,7 @@ constexpr quarn::ReadRow kAccountServiceRead{nullptr, "Failed to initialize redf
 // 0 when the account service does not state the limit.
 uint32_t limitOf(redfishPayload *accountService, const char *name)
 {
-    quarn::PayloadPtr value(redfish::getPayloadForPathString(accountService, name));
+    quarn::PayloadPtr value = quarn::redfish_text::below(accountService, name).payload;
     return value ? static_cast<uint32_t>(redfish::getPayloadIntValue(value.get())) : 0;
 }
 
@@ -180,7 +179,7 @@ PayloadPtr findMember(redfishPayload *collection, const char *memberName, std::s
 {
     const size_t size = redfish::getCollectionSize(collection);
     for (size_t index = 0; index < size; ++index) {
-        PayloadPtr member(redfish::getPayloadByIndex(collection, index));
+        PayloadPtr member = redfish_text::memberAt(collection, index).payload;
         if (!member) {
             continue;
         }
@@ -226,7 +225,7 @@ constexpr quarn::ReadRow kManagersRead{nullptr, "lib_RedfishInit failed", quarn:
 // The "Id" of a collection's first member; nullopt when it has none.
 std::optional<std::string> firstMemberId(redfishPayload *collection)
 {
-    quarn::PayloadPtr first(redfish::getPayloadByIndex(collection, 0));
+    quarn::PayloadPtr first = quarn::redfish_text::memberAt(collection, 0).payload;
     return first ? quarn::redfish_text::member(first.get(), quarn::redfish_text::kId) : std::nullopt;
 }
 
@@ -242,9 +241,14 @@ QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterf
     if (manager) {
         quarn::copyBounded(managerId, QUARN_NAME_SIZE, *manager);
     }
-    quarn::PayloadPtr interfaces =
-        manager ? quarn::getPayload(managers.service.get(), quarn::redfish_path::hostInterfaces(manager->c_str()).steps())
-                : nullptr;
+    quarn::PayloadPtr interfaces;
+    if (manager) {
+        redfish::Outcome read =
+            quarn::read(*managers.service, quarn::redfish_path::hostInterfaces(manager->c_str()).steps());
+        if (read.success) {
+            interfaces = std::move(read.payload);
+        }
+    }
     if (!interfaces) {
         QUARN_LOG("GET /Managers[Id=%s]/HostInterfaces failed", manager ? manager->c_str() : "");
         return quarn::status::kGetSendFailed;
@@ -264,28 +268,43 @@ constexpr quarn::ReadRow kCollectionRead{nullptr,         "lib_RedfishInit faile
 
 QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, const char *id)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
+    return quarn::redfish_collection::deleteMember(collectionPath, id).status;
+}
+
+quarn::redfish_write::Completion quarn::redfish_collection::deleteMember(const char *collectionPath, const char *id)
+{
+    redfish_write::Completion completion;
     const char *path = collectionPath != nullptr ? collectionPath : "";
     const char *wanted = id != nullptr ? id : "";
-    const quarn::Fetched collection = quarn::fetch(__func__, kCollectionRead, path);
+    const Fetched collection = fetch("Quarnlib_RedfishBmcDeleteFromCollection", kCollectionRead, path);
+    completion.exchange = collection.exchange;
     if (!collection) {
-        return collection.status;
+        completion.status = collection.status;
+        return completion;
     }
-    quarn::PayloadPtr member = quarn::redfish_collection::findMember(collection.payload.get(), "Id", wanted);
+    PayloadPtr member = findMember(collection.payload.get(), "Id", wanted);
     if (!member) {
         QUARN_LOG("Object %s in %s not found.", wanted, path);
-        return quarn::status::kObjectNotPresent;
+        completion.status = status::kObjectNotPresent;
+        return completion;
     }
-    auto answer = quarn::redfish_write::startAndWait(quarn::redfish_write::kDelete, member.get(), nullptr);
-    switch (answer.result) {
-    case quarn::redfish_write::Result::NotStarted:
+    if (redfish::targetUri(member.get()).empty()) {
         QUARN_LOG("DeleteFromCollection: Failed to invoke deletePayloadAsync");
-        return quarn::status::kDeleteSendFailed;
-    case quarn::redfish_write::Result::Failed:
-        QUARN_LOG_WATCHED(watch, "DeleteFromCollection: Async CB return failure. Target:%s/%s \n", path, wanted);
-        return quarn::status::kDeleteError;
-    case quarn::redfish_write::Result::Succeeded:
-        break;
+        completion.status = status::kDeleteSendFailed;
+        return completion;
     }
-    return quarn::status::kSuccess;
+    const redfish::Outcome answer = redfish_write::writeTo(redfish_write::kDelete, *member, nullptr);
+    redfish_exchange::note(answer.exchange);
+    completion.exchange = answer.exchange;
+    if (!answer.success) {
+        QUARN_LOG_DETAIL(answer.exchange.failureDetail(),
+                         "DeleteFromCollection: Async CB return failure. Target:%s/%s \n", path, wanted);
+        completion.status = status::kDeleteError;
+    }
+    return completion;
+}
+
+quarn::redfish_write::Completion quarn::redfish_collection::deleteSession(const char *sessionId)
+{
+    return deleteMember("/SessionService/Sessions", sessionId);
 }

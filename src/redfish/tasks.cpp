@@ -4,10 +4,10 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
-#include "redfish/client/exchange_record.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/members.h"
 #include "redfish/reads.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {
@@ -31,16 +31,13 @@ void copyFirstMessage(redfishPayload *payload, char *message)
 
 // Both the task service and the job service were asked: when neither has the
 // id, the record names both misses, not only the job service's.
-void recordBothMisses(const redfish::ExchangeRecord &taskMiss)
+redfish::ExchangeRecord bothMisses(const redfish::ExchangeRecord &taskMiss, redfish::ExchangeRecord jobMiss)
 {
-    const redfish::ExchangeRecord &jobMiss = redfish::lastExchange();
-    if (taskMiss.result != redfish::ExchangeResult::NotResolved ||
-        jobMiss.result != redfish::ExchangeResult::NotResolved) {
-        return;
+    if (taskMiss.result == redfish::ExchangeResult::NotResolved &&
+        jobMiss.result == redfish::ExchangeResult::NotResolved) {
+        jobMiss.reason = taskMiss.reason + "; " + jobMiss.reason;
     }
-    redfish::ExchangeRecord both = jobMiss;
-    both.reason = taskMiss.reason + "; " + jobMiss.reason;
-    redfish::recordExchange(std::move(both));
+    return jobMiss;
 }
 
 }  // namespace
@@ -69,19 +66,16 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
         quarn::redfish_text::copyMember(resource.get(), quarn::redfish_text::kTaskState, taskState, QUARN_NAME_SIZE);
     } else {
         // Dell BMCs keep some long operations only as jobs of their job service.
-        const redfish::ExchangeRecord taskMiss = redfish::lastExchange();
         const auto jobPath = quarn::redfish_path::job(taskId);
         QUARN_LOG("Ignore failure with /Tasks/Tasks/, To get Task Status Using: %s", jobPath.text().c_str());
-        const quarn::redfish_exchange::ExchangeWatch watch;
-        const uint64_t jobStart = redfish::exchangeCount();
-        resource = quarn::getPayload(task.service.get(), jobPath.steps());
-        if (!resource) {
-            if (redfish::exchangeCount() != jobStart) {  // the job service was asked too
-                recordBothMisses(taskMiss);
-            }
-            QUARN_LOG_WATCHED(watch, "TaskStatus: Quarnlib_RedfishGetPayload failed");
+        redfish::Outcome job = quarn::read(*task.service, jobPath.steps());
+        if (!job.success) {
+            const redfish::ExchangeRecord missed = bothMisses(task.exchange, std::move(job.exchange));
+            quarn::redfish_exchange::note(missed);
+            QUARN_LOG_DETAIL(missed.failureDetail(), "TaskStatus: Quarnlib_RedfishGetPayload failed");
             return quarn::status::kTaskStatusGet;
         }
+        resource = std::move(job.payload);
         quarn::redfish_text::copyMember(resource.get(), {"JobStatus"}, taskStatus, QUARN_NAME_SIZE);
         quarn::redfish_text::copyMember(resource.get(), {"JobState"}, taskState, QUARN_NAME_SIZE);
     }
@@ -91,21 +85,25 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
 
 QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jsonBody, char *taskId)
 {
+    return quarn::redfish_task::postForTaskId(path, jsonBody, taskId).status;
+}
+
+quarn::redfish_write::Completion quarn::redfish_task::postForTaskId(const char *path, const char *jsonBody,
+                                                                    char *taskId)
+{
     redfishPayload *answer = nullptr;
-    const QuarnStatus posted = Quarnlib_RedfishPostAsync(path, jsonBody, &answer);
-    quarn::PayloadPtr copy(answer);
-    if (posted != quarn::status::kSuccess) {
-        QUARN_LOG("Failed to post for get Task ID. Error: %s", quarn::status::text(posted));
+    redfish_write::Completion posted = redfish_write::postWaiting(path, jsonBody, &answer);
+    PayloadPtr copy(answer);
+    if (posted.status != status::kSuccess) {
+        QUARN_LOG("Failed to post for get Task ID. Error: %s", status::text(posted.status));
         return posted;
     }
-    if (!copy) {
-        return quarn::status::kSuccess;  // answered without a body: no task to follow
-    }
-    if (!quarn::redfish_text::extractId(copy.get(), taskId, QUARN_NAME_SIZE)) {
+    if (copy && !redfish_text::extractId(copy.get(), taskId, QUARN_NAME_SIZE)) {
+        // Answered without a body: no task to follow. With one, it names the task.
         QUARN_LOG("POST: Failed to get Task ID");
-        return quarn::status::kPostError;
+        posted.status = status::kPostError;
     }
-    return quarn::status::kSuccess;
+    return posted;
 }
 
 // A system's boot progress as the BMC reports it.

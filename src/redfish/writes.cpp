@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "redfish/client/client.h"
 #include "redfish/client/payload.h"
+#include "core/json_ref.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/members.h"
 #include "redfish/reads.h"
@@ -18,154 +19,187 @@
 namespace quarn::redfish_write {
 namespace {
 
-bool startPatch(redfishPayload *target, redfishPayload *body, redfish::AsyncCallback cb, void *context)
+constexpr ReadRow targetRow(const char *noService, const char *targetFailed, QuarnStatus sendFailed)
 {
-    return redfish::patchPayloadAsync(target, body, nullptr, cb, context);
+    return {nullptr, noService, sendFailed, targetFailed, sendFailed, true, ReadKind::WriteTarget};
 }
 
-bool startPost(redfishPayload *target, redfishPayload *body, redfish::AsyncCallback cb, void *context)
+bool is2xx(const redfish::Outcome &outcome)
 {
-    return redfish::postPayloadAsync(target, body, nullptr, cb, context);
+    return outcome.exchange.answered() && outcome.status >= 200 && outcome.status <= 299;
 }
 
-bool startDelete(redfishPayload *target, redfishPayload * /*body*/, redfish::AsyncCallback cb, void *context)
+// A waiting write's failed answer, logged as its completion callback always logged it.
+void logFailedAnswer(const Method &method, const redfish::Outcome &outcome, const std::string &detail)
 {
-    return redfish::deletePayloadAsync(target, nullptr, cb, context);
-}
-
-struct ContextDeleter {
-    void operator()(RedfishAsyncCtx *context) const { redfish_wait::release(context); }
-};
-using ContextPtr = std::unique_ptr<RedfishAsyncCtx, ContextDeleter>;
-
-}  // namespace
-
-const Method kPatch{"PATCH",
-                    "patchPayloadAsync",
-                    status::kPatchSendFailed,
-                    status::kPatchError,
-                    true,
-                    Quarnlib_RedfishPatchPayloadCB,
-                    startPatch,
-                    {nullptr, "PATCH: Quarnlib_RedfishInit failed", status::kPatchSendFailed,
-                     "PATCH: Quarnlib_RedfishGetPayload failed", status::kPatchSendFailed, true, ReadKind::WriteTarget}};
-const Method kPost{"POST",
-                   "postPayloadAsync",
-                   status::kPostSendFailed,
-                   status::kPostError,
-                   true,
-                   Quarnlib_RedfishPostPayloadCB,
-                   startPost,
-                   {nullptr, "POST: Quarnlib_RedfishInit failed", status::kPostSendFailed,
-                    "POST: Quarnlib_RedfishGetPayload failed", status::kPostSendFailed, true, ReadKind::WriteTarget}};
-const Method kDelete{"DELETE",
-                     "deletePayloadAsync",
-                     status::kDeleteSendFailed,
-                     status::kDeleteError,
-                     false,
-                     Quarnlib_RedfishDeletePayloadCB,
-                     startDelete,
-                     {nullptr, "DELETE: Quarnlib_RedfishInit failed", status::kDeleteSendFailed,
-                      "DELETE: Quarnlib_RedfishGetPayload failed", status::kDeleteSendFailed, true,
-                      ReadKind::WriteTarget}};
-
-Answer startAndWait(const Method &method, redfishPayload *target, redfishPayload *body)
-{
-    Answer answer;
-    ContextPtr context(redfish_wait::newContext());
-    if (!context || !method.start(target, body, method.callback, context.get())) {
-        return answer;
+    const unsigned status = redfish_exchange::callbackStatus(outcome);
+    if (method.client == redfish::Method::Delete) {
+        log::writeWithDetail(method.callbackName, __LINE__, detail, "%s status: %s (%u) overrideSuccess: %s \n",
+                             method.callbackName, outcome.success ? "Success" : "Failed!", status, "Failed!");
+    } else {
+        log::writeWithDetail(method.callbackName, __LINE__, detail, "%s status: %s (%u)\n", method.callbackName,
+                             "Failed!", status);
     }
-    // The client calls back before it returns: the answer is in the context.
-    if (!context->success) {
-        answer.result = Result::Failed;
-        return answer;
-    }
-    answer.result = Result::Succeeded;
-    answer.response.reset(context->payload);
-    context->payload = nullptr;
-    return answer;
 }
 
-bool openTarget(const Method &method, const ResourcePath &path, Target &target)
+// The target of a write, logging the stage that failed.
+bool open(const Method &method, const ResourcePath &path, Target &target, Completion &completion)
 {
     // A plain URI is written to as it is: one request, no GET first.
-    Fetched fetched = fetch(__func__, method.target, path);
+    Fetched fetched = fetch("openTarget", method.target, path);
     target.service = std::move(fetched.service);
     target.resource = std::move(fetched.payload);
+    completion.exchange = std::move(fetched.exchange);
+    completion.status = fetched ? status::kSuccess : method.sendFailed;
     return static_cast<bool>(fetched);
 }
 
-Completion send(const Method &method, const ResourcePath &path, const char *jsonBody)
+Completion completed(redfish::Outcome outcome)
+{
+    redfish_exchange::note(outcome.exchange);
+    Completion completion;
+    completion.response = std::move(outcome.payload);
+    completion.exchange = std::move(outcome.exchange);
+    completion.authToken = std::move(outcome.authToken);
+    completion.location = std::move(outcome.location);
+    return completion;
+}
+
+}  // namespace
+
+const Method kPatch{"PATCH", redfish::Method::Patch, "patchPayloadAsync", "Quarnlib_RedfishPatchPayloadCB",
+                    status::kPatchSendFailed,
+                    status::kPatchError,
+                    targetRow("PATCH: Quarnlib_RedfishInit failed", "PATCH: Quarnlib_RedfishGetPayload failed",
+                              status::kPatchSendFailed)};
+const Method kPost{"POST", redfish::Method::Post, "postPayloadAsync", "Quarnlib_RedfishPostPayloadCB",
+                   status::kPostSendFailed,
+                   status::kPostError,
+                   targetRow("POST: Quarnlib_RedfishInit failed", "POST: Quarnlib_RedfishGetPayload failed",
+                             status::kPostSendFailed)};
+const Method kDelete{"DELETE", redfish::Method::Delete, "deletePayloadAsync", "Quarnlib_RedfishDeletePayloadCB",
+                     status::kDeleteSendFailed,
+                     status::kDeleteError,
+                     targetRow("DELETE: Quarnlib_RedfishInit failed", "DELETE: Quarnlib_RedfishGetPayload failed",
+                               status::kDeleteSendFailed)};
+
+redfish::Outcome writeTo(const Method &method, const redfishPayload &target, const char *jsonBody)
+{
+    const std::string body = jsonBody != nullptr ? jsonBody : "";
+    redfish::Outcome outcome =
+        redfish::write(*target.service, method.client, redfish::targetUri(&target), jsonBody != nullptr ? &body : nullptr);
+    if (method.client == redfish::Method::Delete && !outcome.success && is2xx(outcome)) {
+        // BMCs confirm a deletion with 200, 202 or 204, with or without a body
+        // that can be read.
+        outcome.success = true;
+    }
+    return outcome;
+}
+
+Completion send(const Method &method, const ResourcePath &path, const char *jsonBody, Target *keep)
 {
     Completion completion;
-    completion.status = method.sendFailed;
     Target target;
-    if (!openTarget(method, path, target)) {
+    if (!open(method, path, target, completion)) {
         return completion;
     }
-    PayloadPtr body;
-    if (method.hasBody) {
-        body.reset(redfish::createRedfishPayloadFromString(jsonBody, target.service.get()));
-        if (!body) {
-            QUARN_LOG("%s: Failed to create jsonPayload", method.name);
-            return completion;
-        }
+    const bool hasBody = method.client != redfish::Method::Delete;
+    if (hasBody && !redfish::payloadFromText(jsonBody, nullptr)) {
+        QUARN_LOG("%s: Failed to create jsonPayload", method.name);
+        completion.status = method.sendFailed;
+        return completion;
     }
-    const redfish_exchange::ExchangeWatch watch;
-    Answer answer = startAndWait(method, target.resource.get(), body.get());
-    switch (answer.result) {
-    case Result::NotStarted:
+    if (redfish::targetUri(target.resource.get()).empty()) {
         QUARN_LOG("%s: Failed to invoke %s ret: false", method.name, method.startName);
-        return completion;
-    case Result::Failed:
-        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", method.name, path.shown());
-        completion.status = method.error;
-        return completion;
-    case Result::Succeeded:
-        break;
-    }
-    completion.status = status::kSuccess;
-    completion.response = std::move(answer.response);
-    return completion;
-}
-
-Completion sendKeepingHeaders(const ResourcePath &path, const char *jsonBody, Target &target,
-                              redfish::WriteOutcome &outcome)
-{
-    Completion completion;
-    completion.status = kPost.sendFailed;
-    if (!openTarget(kPost, path, target)) {
+        completion.status = method.sendFailed;
         return completion;
     }
-    if (!PayloadPtr(redfish::createRedfishPayloadFromString(jsonBody, target.service.get()))) {
-        QUARN_LOG("%s: Failed to create jsonPayload", kPost.name);
-        return completion;
+    redfish::Outcome outcome = writeTo(method, *target.resource, hasBody ? jsonBody : nullptr);
+    const bool succeeded = outcome.success;
+    if (!succeeded) {
+        const std::string detail = outcome.exchange.failureDetail();
+        logFailedAnswer(method, outcome, detail);
+        QUARN_LOG_DETAIL(detail, "%s: Async CB return failure. Target:%s \n", method.name, path.shown());
     }
-    const redfish_exchange::ExchangeWatch watch;
-    completion.response.reset(redfish::postContentToPayload(target.resource.get(), jsonBody, std::strlen(jsonBody),
-                                                            nullptr, &outcome));
-    if (!outcome.success) {
-        QUARN_LOG_WATCHED(watch, "%s: Async CB return failure. Target:%s \n", kPost.name, path.shown());
-        completion.status = kPost.error;
+    completion = completed(std::move(outcome));
+    completion.status = succeeded ? status::kSuccess : method.error;
+    if (!succeeded) {
         completion.response.reset();
-        return completion;
     }
-    completion.status = status::kSuccess;
+    if (keep != nullptr) {
+        *keep = std::move(target);
+    }
     return completion;
 }
 
-QuarnStatus sendForTaskId(const Method &method, const ResourcePath &path, const char *jsonBody, char *taskId)
+Completion sendForTaskId(const Method &method, const ResourcePath &path, const char *jsonBody, char *taskId)
 {
     Completion completion = send(method, path, jsonBody);
     if (completion.status != status::kSuccess || taskId == nullptr || !completion.response) {
-        return completion.status;
+        return completion;
     }
     if (!redfish_text::extractId(completion.response.get(), taskId, QUARN_NAME_SIZE)) {
         QUARN_LOG("%s: Failed to get Task ID", method.name);
-        return method.error;
+        completion.status = method.error;
     }
-    return status::kSuccess;
+    return completion;
+}
+
+Completion patchProperty(const ResourcePath &path, const char *propertyName, const char *value)
+{
+    Completion completion;
+    Target target;
+    if (!open(kPatch, path, target, completion)) {
+        return completion;
+    }
+    const JsonRef body = JsonRef::adopt(propertyName != nullptr && value != nullptr
+                                            ? json_pack("{s:s}", propertyName, value)
+                                            : nullptr);
+    const CString text(body ? json_dumps(body.get(), JSON_COMPACT) : nullptr);
+    redfish::Outcome outcome;
+    if (text) {
+        outcome = writeTo(kPatch, *target.resource, text.get());
+    }
+    const bool succeeded = outcome.success;
+    // A 2xx without a body is an accepted change too; only a failed exchange is not.
+    if (!succeeded) {
+        QUARN_LOG_DETAIL(outcome.exchange.failureDetail(), "PATCH: Failed to get Payload Property");
+    }
+    completion = completed(std::move(outcome));
+    completion.status = succeeded ? status::kSuccess : kPatch.error;
+    return completion;
+}
+
+Completion post(const ResourcePath &path, const char *jsonBody, char *taskId)
+{
+    Completion completion;
+    Target target;
+    if (!open(kPost, path, target, completion)) {
+        return completion;
+    }
+    redfish::Outcome outcome = writeTo(kPost, *target.resource, jsonBody != nullptr ? jsonBody : "");
+    const bool succeeded = outcome.success;
+    if (!outcome.payload || !succeeded) {
+        // Also said of a success without a body; only a failure adds what the BMC said.
+        QUARN_LOG_DETAIL(outcome.exchange.failureDetail(), "POST: postContentToPayload returned: NULL");
+    }
+    completion = completed(std::move(outcome));
+    // Reset actions are answered without a body; a refusal or silence must
+    // not be reported as done.
+    completion.status = succeeded ? status::kSuccess : kPost.error;
+    if (succeeded && taskId != nullptr && completion.response) {
+        redfish_text::extractId(completion.response.get(), taskId, QUARN_NAME_SIZE);
+    }
+    return completion;
+}
+
+Completion postWaiting(const ResourcePath &path, const char *jsonBody, redfishPayload **response)
+{
+    Completion completion = send(kPost, path, jsonBody);
+    if (completion.status == status::kSuccess && response != nullptr && completion.response) {
+        completion.status = duplicatePayload(completion.response.get(), response);
+    }
+    return completion;
 }
 
 }  // namespace quarn::redfish_write
@@ -175,72 +209,24 @@ using quarn::redfish_write::kPatch;
 
 QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value)
 {
-    return Quarnlib_RedfishPatch(quarn::ResourcePath(path), propertyName, value);
-}
-
-QuarnStatus Quarnlib_RedfishPatch(const quarn::ResourcePath &path, const char *propertyName, const char *value)
-{
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    quarn::redfish_write::Target target;
-    if (!quarn::redfish_write::openTarget(kPatch, path, target)) {
-        return kPatch.sendFailed;
-    }
-    // A 2xx without a body is an accepted change too; only a failed exchange is not.
-    redfish::WriteOutcome outcome;
-    quarn::PayloadPtr response(
-        redfish::patchPayloadStringProperty(target.resource.get(), propertyName, value, &outcome));
-    if (!outcome.success) {
-        QUARN_LOG_WATCHED(watch, "PATCH: Failed to get Payload Property");
-        return kPatch.error;
-    }
-    return quarn::status::kSuccess;
+    return quarn::redfish_write::patchProperty(path, propertyName, value).status;
 }
 
 QuarnStatus Quarnlib_RedfishPatchAsync(const char *path, const char *jsonBody, char *taskId)
 {
-    return quarn::redfish_write::sendForTaskId(kPatch, path, jsonBody, taskId);
+    return quarn::redfish_write::sendForTaskId(kPatch, path, jsonBody, taskId).status;
 }
 
 // POST: at once (actions such as resets), or with a wait that can hand back
 // a copy of the answer.
-using quarn::redfish_write::kPost;
-
 QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId)
 {
-    return Quarnlib_RedfishPost(quarn::ResourcePath(path), jsonBody, taskId);
-}
-
-QuarnStatus Quarnlib_RedfishPost(const quarn::ResourcePath &path, const char *jsonBody, char *taskId)
-{
-    quarn::redfish_write::Target target;
-    if (!quarn::redfish_write::openTarget(kPost, path, target)) {
-        return kPost.sendFailed;
-    }
-    const size_t length = jsonBody != nullptr ? std::strlen(jsonBody) : 0;
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    redfish::WriteOutcome outcome;
-    quarn::PayloadPtr response(
-        redfish::postContentToPayload(target.resource.get(), jsonBody, length, nullptr, &outcome));
-    if (!response) {
-        // Also said of a success without a body; only a failure adds what the BMC said.
-        QUARN_LOG_WATCHED(watch, "POST: postContentToPayload returned: NULL");
-        // Reset actions are answered without a body; a refusal or silence must
-        // not be reported as done.
-        return outcome.success ? quarn::status::kSuccess : kPost.error;
-    }
-    if (taskId != nullptr) {
-        quarn::redfish_text::extractId(response.get(), taskId, QUARN_NAME_SIZE);
-    }
-    return quarn::status::kSuccess;
+    return quarn::redfish_write::post(path, jsonBody, taskId).status;
 }
 
 QuarnStatus Quarnlib_RedfishPostAsync(const char *path, const char *jsonBody, redfishPayload **response)
 {
-    auto completion = quarn::redfish_write::send(kPost, path, jsonBody);
-    if (completion.status != quarn::status::kSuccess || response == nullptr || !completion.response) {
-        return completion.status;
-    }
-    return Quarnlib_RedfishPayloadDup(completion.response.get(), response);
+    return quarn::redfish_write::postWaiting(path, jsonBody, response).status;
 }
 
 // DELETE: at once, or with a wait for the answer and the task it started.
@@ -248,17 +234,14 @@ using quarn::redfish_write::kDelete;
 
 QuarnStatus Quarnlib_RedfishDelete(const char *path)
 {
-    const quarn::redfish_exchange::ExchangeWatch watch;
-    quarn::redfish_write::Target target;
-    if (!quarn::redfish_write::openTarget(kDelete, path, target)) {
+    const quarn::Fetched fetched = quarn::fetch("openTarget", kDelete.target, path);
+    if (!fetched) {
         return kDelete.sendFailed;
     }
-    // The same answers confirm a deletion here as in the waiting form.
-    redfish::WriteOutcome outcome;
-    const bool deleted = redfish::deletePayload(target.resource.get(), &outcome) ||
-                         outcome.httpStatus == redfish::kStatusUnreadableBody;
-    if (!deleted) {
-        QUARN_LOG_WATCHED(watch, "DELETE: Failed to delete payload");
+    const redfish::Outcome outcome = quarn::redfish_write::writeTo(kDelete, *fetched.payload, nullptr);
+    quarn::redfish_exchange::note(outcome.exchange);
+    if (!outcome.success) {
+        QUARN_LOG_DETAIL(outcome.exchange.failureDetail(), "DELETE: Failed to delete payload");
         return kDelete.error;
     }
     return quarn::status::kSuccess;
@@ -266,16 +249,14 @@ QuarnStatus Quarnlib_RedfishDelete(const char *path)
 
 QuarnStatus Quarnlib_RedfishDeleteAsync(const char *path, char *taskId)
 {
-    return quarn::redfish_write::sendForTaskId(kDelete, path, nullptr, taskId);
+    return quarn::redfish_write::sendForTaskId(kDelete, path, nullptr, taskId).status;
 }
 
-// Completion callbacks of the waiting writes. They hand the outcome over
-// through the wait context.
+// Completion callbacks for outside callers' own wait contexts.
 void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishPatchPayloadCB status: %s (%u)\n", "Failed!",
-                             static_cast<unsigned>(httpStatus));
+        QUARN_LOG("Quarnlib_RedfishPatchPayloadCB status: %s (%u)\n", "Failed!", static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
@@ -283,8 +264,7 @@ void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus, redfishPa
 void Quarnlib_RedfishPostPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
     if (!success) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishPostPayloadCB status: %s (%u)\n", "Failed!",
-                             static_cast<unsigned>(httpStatus));
+        QUARN_LOG("Quarnlib_RedfishPostPayloadCB status: %s (%u)\n", "Failed!", static_cast<unsigned>(httpStatus));
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), success, httpStatus, payload);
 }
@@ -293,15 +273,16 @@ void Quarnlib_RedfishDeletePayloadCB(bool success, uint16_t httpStatus, redfishP
 {
     // BMCs confirm a deletion with 200, 202 or 204; 65534 is a 200 whose body
     // could not be read, which still confirms it.
-    const bool deleted = (httpStatus >= 200 && httpStatus <= 299) || httpStatus == redfish::kStatusUnreadableBody;
+    constexpr uint16_t kUnreadableBody = 65534;
+    const bool deleted = (httpStatus >= 200 && httpStatus <= 299) || httpStatus == kUnreadableBody;
     if (!deleted) {
-        QUARN_LOG_COMPLETION(httpStatus, "Quarnlib_RedfishDeletePayloadCB status: %s (%u) overrideSuccess: %s \n",
-                             success ? "Success" : "Failed!", static_cast<unsigned>(httpStatus), "Failed!");
+        QUARN_LOG("Quarnlib_RedfishDeletePayloadCB status: %s (%u) overrideSuccess: %s \n",
+                  success ? "Success" : "Failed!", static_cast<unsigned>(httpStatus), "Failed!");
     }
     quarn::redfish_wait::complete(static_cast<RedfishAsyncCtx *>(context), deleted, httpStatus, payload);
 }
 
-QuarnStatus Quarnlib_RedfishPayloadDup(redfishPayload *source, redfishPayload **copy)
+QuarnStatus quarn::redfish_write::duplicatePayload(const redfishPayload *source, redfishPayload **copy)
 {
     if (source == nullptr || copy == nullptr) {
         return quarn::status::kInvalidInput;

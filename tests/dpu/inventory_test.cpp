@@ -238,7 +238,7 @@ TEST_P(UnreadableSystemMember, MakesTheInventoryIncomplete)
 
         EXPECT_EQ(Quarnlib_GetDPUsInfo(list.get()), 1u) << log.joined();
 
-        ASSERT_EQ(list->count, GetParam().recorded.size());
+        ASSERT_EQ(list->count, GetParam().recorded.size()) << log.joined();
         for (size_t i = 0; i < GetParam().recorded.size(); ++i) {
             EXPECT_EQ(list->dpus[i].id, GetParam().recorded[i]);
         }

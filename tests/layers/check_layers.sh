@@ -6,11 +6,13 @@
 # folder is called only from that folder and folders above it, so no layer
 # reaches up through the C interface where it could not include.
 # The client layer (redfish/client) is reached only through redfish: the
-# folders above that go through its operations, never past them.
+# folders above that go through its operations, never past them. Its curl
+# transport (redfish/client/curl) sits behind the client's transport
+# interface and is the only code that includes libcurl.
 set -eu
 src=$1
 
-ranks="core=0 ipmi=1 redfish/client=1 redfish=2 host=2 cred=3 dpu=3 adapters=4 lifecycle=5"
+ranks="core=0 ipmi=1 redfish/client=1 redfish/client/curl=2 redfish=2 host=2 cred=3 dpu=3 adapters=4 lifecycle=5"
 
 rank() {
   for pair in $ranks; do
@@ -52,8 +54,15 @@ for file in $(find . -name '*.cpp' -o -name '*.h' | sed 's|^\./||' | sort); do
     *.cpp) sed -nE 's/^[A-Za-z_][A-Za-z0-9_ ]*[ *](Quarnlib_[A-Za-z0-9_]+)\(.*[^;]$/\1/p' "$file" |
              sed "s|^|$from |" >>"$definitions" ;;
   esac
-  if [ "$from" != redfish ] && [ "$from" != redfish/client ] && grep -q '^#include "redfish/client/' "$file"; then
-    echo "$file ($from) includes redfish/client: only redfish reaches the client layer" >&2
+  case $from in redfish | redfish/client | redfish/client/curl) ;; *)
+    if grep -q '^#include "redfish/client/' "$file"; then
+      echo "$file ($from) includes redfish/client: only redfish reaches the client layer" >&2
+      failed=1
+    fi ;;
+  esac
+  # Only the curl transport speaks libcurl.
+  if [ "$from" != redfish/client/curl ] && grep -q '^#include <curl/' "$file"; then
+    echo "$file ($from) includes libcurl: only redfish/client/curl does" >&2
     failed=1
   fi
   sed -e 's|//.*||' -e 's/"[^"]*"//g' "$file" | grep -oE 'Quarnlib_[A-Za-z0-9_]+' | sort -u |

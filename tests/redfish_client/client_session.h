@@ -9,7 +9,7 @@
 
 #include "redfish/client/client.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 #include "support/bmc_simulator.h"
 
 namespace redfish_client_test {
@@ -17,22 +17,25 @@ namespace redfish_client_test {
 class ClientSession {
 public:
     explicit ClientSession(const testing_support::BmcSimulator &simulator, const std::string &pin = "")
-        : service_(redfish::createServiceEnumerator(simulator.url().c_str(), nullptr, nullptr, 0))
+        : service_(redfish::makeService(simulator.url().c_str(), nullptr, nullptr))
     {
-        if (service_ != nullptr) {
+        if (service_) {
             service_->setCertificateFingerprint(pin);
         }
     }
-    ~ClientSession() { redfish::serviceDecRefAndWait(service_); }
     ClientSession(const ClientSession &) = delete;
     ClientSession &operator=(const ClientSession &) = delete;
 
     redfish::Service &service() { return *service_; }
 
-    // Status of a plain GET (a kept answer when one is at hand), and the body it read.
-    uint16_t get(const std::string &uri, std::string *body = nullptr)
+    // Status of a plain GET (a kept answer when one is at hand; 0 when none
+    // came), the body it read and how it ended.
+    uint16_t get(const std::string &uri, std::string *body = nullptr, redfish::ExchangeRecord *record = nullptr)
     {
         redfish::Outcome outcome = redfish::exchange(*service_, "GET", uri, nullptr);
+        if (record != nullptr) {
+            *record = outcome.exchange;
+        }
         if (body != nullptr) {
             body->clear();
             if (outcome.payload) {
@@ -45,7 +48,7 @@ public:
     }
 
 private:
-    redfish::Service *service_;
+    redfish::ServicePtr service_;
 };
 
 }  // namespace redfish_client_test

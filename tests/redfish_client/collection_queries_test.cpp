@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "redfish/client/client.h"
-#include "redfish/client/exchange_record.h"
+#include "redfish/client/outcome.h"
 #include "redfish/client/payload.h"
 #include "redfish/client/read_ahead.h"
 #include "redfish/client/root_cache.h"
@@ -74,12 +74,13 @@ protected:
     {
         simulator->reset();
         redfish::forgetAllRootsForTesting();
-        service = redfish::createServiceEnumerator(simulator->url().c_str(), nullptr, nullptr, 0);
+        owned = redfish::makeService(simulator->url().c_str(), nullptr, nullptr);
+        service = owned.get();
         ASSERT_NE(service, nullptr);
     }
     void TearDown() override
     {
-        redfish::serviceDecRefAndWait(service);
+        owned.reset();
         redfish::forgetAllRootsForTesting();
     }
 
@@ -87,7 +88,7 @@ protected:
     void useProfile(const std::string &profile)
     {
         simulator->configure(R"({"query_profile": ")" + profile + R"("})");
-        redfish::forgetServiceRoot(service);
+        redfish::forgetServiceRoot(*service);
         ASSERT_TRUE(path("/").success);
         simulator->clearRequests();
     }
@@ -98,14 +99,22 @@ protected:
     Read path(const char *text)
     {
         Read read;
-        EXPECT_TRUE(redfish::getPayloadByPathAsync(service, text, nullptr, Read::callback, &read));
+        const auto steps = redfish::parsePath(text);
+        EXPECT_TRUE(steps) << text;
+        if (steps) {
+            read.take(redfish::read(*service, *steps));
+        }
         return read;
     }
 
     Read collection(const char *text, redfish::ReadAhead &ahead)
     {
         Read read;
-        EXPECT_TRUE(redfish::getCollectionByPathAsync(service, text, ahead, Read::callback, &read));
+        const auto steps = redfish::parsePath(text);
+        EXPECT_TRUE(steps) << text;
+        if (steps) {
+            read.take(redfish::readCollection(*service, *steps, ahead));
+        }
         return read;
     }
 
@@ -114,8 +123,8 @@ protected:
         std::vector<MemberRead> read;
         const size_t size = redfish::getCollectionSize(collection.payload.get());
         for (size_t index = 0; index < size; ++index) {
-            PayloadPtr member(redfish::getPayloadByIndex(collection.payload.get(), index));
-            read.push_back({std::move(member), redfish::lastExchange()});
+            redfish::Outcome member = redfish::readMember(*collection.payload, index);
+            read.push_back({member.success ? std::move(member.payload) : nullptr, std::move(member.exchange)});
         }
         return read;
     }
@@ -158,6 +167,7 @@ protected:
     }
 
     static BmcSimulator *simulator;
+    redfish::ServicePtr owned;
     redfish::Service *service = nullptr;
 };
 
@@ -234,7 +244,7 @@ TEST_F(CollectionQueries, ARefusedExpansionFallsBackAndIsNotAskedAgainUntilTheRo
             expectSameAsPlain(plain, read, memberReads, c.name);
         }
         simulator->configure(R"({"query_profile": "contoso"})");
-        redfish::forgetServiceRoot(service);
+        redfish::forgetServiceRoot(*service);
         simulator->clearRequests();
         redfish::ReadAhead ahead(*service);
         const Read read = collection("/Systems", ahead);

@@ -24,10 +24,9 @@
 
 #include "client_session.h"
 #include "support/log_capture.h"
-#include "redfish/client/connection_pool.h"
-#include "redfish/client/exchange_record.h"
-#include "redfish/client/http_request.h"
-#include "redfish/client/http_transport.h"
+#include "redfish/client/curl/connection_pool.h"
+#include "redfish/client/outcome.h"
+#include "redfish/client/transport.h"
 #include "redfish/client/read_ahead.h"
 #include "redfish/client/service.h"
 
@@ -156,8 +155,9 @@ TEST(ConnectionPool, ACallWithAllLanesHeldNeverWaitsPastItsDeadline)
         done.get_future().wait();
     });
     holding.get_future().wait();
-    EXPECT_EQ(session.get(kResource), redfish::kStatusTransportFailure) << "on another thread";
-    EXPECT_EQ(redfish::lastExchange().result, redfish::ExchangeResult::TimedOut);
+    redfish::ExchangeRecord record;
+    EXPECT_EQ(session.get(kResource, nullptr, &record), 0) << "on another thread";
+    EXPECT_EQ(record.result, redfish::ExchangeResult::TimedOut);
     done.set_value();
     holder.join();
 }
@@ -174,8 +174,9 @@ TEST(ConnectionPool, AConnectionServesOnlyThePinItWasMadeUnder)
     ClientSession wronglyPinned(bmc, wrong);
 
     EXPECT_EQ(unpinned.get(kResource), 200);
-    EXPECT_EQ(wronglyPinned.get(kResource), redfish::kStatusTransportFailure);
-    EXPECT_EQ(redfish::lastExchange().result, redfish::ExchangeResult::TlsFailed);
+    redfish::ExchangeRecord record;
+    EXPECT_EQ(wronglyPinned.get(kResource, nullptr, &record), 0);
+    EXPECT_EQ(record.result, redfish::ExchangeResult::TlsFailed);
     EXPECT_EQ(pinned.get(kResource), 200);
     EXPECT_EQ(unpinned.get(kResource), 200);
 
@@ -219,7 +220,12 @@ TEST(ConnectionPool, AStreamBesideReadsMadeTogetherKeepsTheBudget)
     ClientSession session(bmc);
     const std::vector<std::string> urls(redfish::kMaxConnectionsPerOrigin, bmc.url() + kResource);
     auto readTogether = [&] {
-        for (const redfish::HttpAnswer &answer : redfish::performGetsTogether(session.service(), urls)) {
+        std::vector<redfish::HttpRequest> requests;
+        for (const std::string &url : urls) {
+            requests.push_back(redfish::HttpRequest{"GET", url, nullptr, {}});
+        }
+        for (const redfish::HttpAnswer &answer :
+             session.service().transport().performTogether(session.service(), requests)) {
             EXPECT_EQ(answer.status, 200);
         }
     };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client_session.h"
-#include "redfish/client/http_transport.h"
+#include "redfish/client/transport.h"
 
 using redfish_client_test::ClientSession;
 using testing_support::BmcSimulator;

@@ -177,11 +177,10 @@ TEST_F(ReadAheadTest, FollowReadsTheLinksOfEachLevelTogether)
         std::vector<std::string> rendered;
         for (redfishPayload *start : starts) {
             for (const std::string &path : paths) {
-                redfishPayload *found = redfish::getPayloadForPathString(start, path.c_str());
-                char *text = found != nullptr ? json_dumps(found->json, JSON_SORT_KEYS) : nullptr;
+                redfish::Outcome found = redfish::readBelow(*start, path.c_str());
+                char *text = found.success ? json_dumps(found.payload->json, JSON_SORT_KEYS) : nullptr;
                 rendered.emplace_back(text != nullptr ? text : "");
                 std::free(text);
-                redfish::cleanupPayload(found);
             }
         }
         return rendered;

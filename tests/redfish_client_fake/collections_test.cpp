@@ -105,12 +105,11 @@ TEST_F(Collections, ExpansionFallsBackAsTheBmcAnswers)
         {
             redfish::ReadAhead ahead(*service);
             Read got;
-            ASSERT_TRUE(redfish::getCollectionByPathAsync(service, "/Systems", ahead, &Read::callback, &got));
+            got.take(redfish::readCollection(*service, *redfish::parsePath("/Systems"), ahead));
             EXPECT_EQ(got.status, c.status);
             if (got.success) {
                 for (size_t i = 0; i < 3; ++i) {
-                    redfish::PayloadPtr read(redfish::getPayloadByIndex(got.payload.get(), i));
-                    EXPECT_TRUE(read) << i;
+                    EXPECT_TRUE(redfish::readMember(*got.payload, i).success) << i;
                 }
             }
         }
@@ -119,7 +118,7 @@ TEST_F(Collections, ExpansionFallsBackAsTheBmcAnswers)
         freshBmc();
         redfish::ReadAhead ahead(*service);
         Read next;
-        ASSERT_TRUE(redfish::getCollectionByPathAsync(service, "/Systems", ahead, &Read::callback, &next));
+        next.take(redfish::readCollection(*service, *redfish::parsePath("/Systems"), ahead));
         ASSERT_FALSE(askedAfterRoot().empty());
         EXPECT_EQ(askedAfterRoot().front(), c.nextAsks);
     }
@@ -131,7 +130,7 @@ TEST_F(Collections, AnIgnoredExpansionIsThePlainCollection)
                       {httpAnswer(200, R"({"@odata.id": "/redfish/v1/Systems", "Members": [)" + member("1") + "]}")});
     redfish::ReadAhead ahead(*service);
     Read got;
-    ASSERT_TRUE(redfish::getCollectionByPathAsync(service, "/Systems", ahead, &Read::callback, &got));
+    got.take(redfish::readCollection(*service, *redfish::parsePath("/Systems"), ahead));
     EXPECT_TRUE(got.success);
     EXPECT_EQ(askedAfterRoot(), (std::vector<std::string>{"GET /redfish/v1/Systems?$expand=.($levels=1)",
                                                           "GET /redfish/v1/Systems/1"}));
@@ -139,7 +138,7 @@ TEST_F(Collections, AnIgnoredExpansionIsThePlainCollection)
     // The form is not asked again: the next read tries the other one.
     freshBmc();
     redfish::ReadAhead next(*service);
-    ASSERT_TRUE(redfish::getCollectionByPathAsync(service, "/Systems", next, &Read::callback, &got));
+    got.take(redfish::readCollection(*service, *redfish::parsePath("/Systems"), next));
     ASSERT_FALSE(transport->asked().empty());
     EXPECT_EQ(transport->asked().front(), "GET /redfish/v1/Systems?$expand=*($levels=1)");
 }

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "redfish/client/client.h"
-#include "redfish/client/exchange_record.h"
+#include "redfish/client/outcome.h"
 #include "redfish/client/origin_back_off.h"
 #include "redfish/client/payload.h"
 #include "redfish/client/root_cache.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 #include "support/client_read.h"
 #include "support/fake_transport.h"
 #include "support/log_capture.h"
@@ -48,13 +48,14 @@ protected:
         freshBmc();
         const redfish::Authentication basic{redfish::kAuthBasic, "reader", "secret", nullptr};
         redfish::useTransportForNewServices(transport);
-        service = redfish::createServiceEnumerator(kBmc, nullptr, &basic, 0);
+        owned = redfish::makeService(kBmc, nullptr, &basic);
+        service = owned.get();
         redfish::useTransportForNewServices(nullptr);
         ASSERT_NE(service, nullptr);
     }
     void TearDown() override
     {
-        redfish::serviceDecRefAndWait(service);
+        owned.reset();
         forget();
     }
 
@@ -75,7 +76,11 @@ protected:
     Read read(const std::string &path)
     {
         Read result;
-        EXPECT_TRUE(redfish::getPayloadByPathAsync(service, path.c_str(), nullptr, &Read::callback, &result));
+        const auto steps = redfish::parsePath(path);
+        EXPECT_TRUE(steps) << path;
+        if (steps) {
+            result.take(redfish::read(*service, *steps));
+        }
         return result;
     }
 
@@ -83,7 +88,7 @@ protected:
     redfish::Outcome send(const char *method, const std::string &uri, const std::string *body = nullptr)
     {
         redfish::Outcome outcome = redfish::exchange(*service, method, uri, body);
-        record = redfish::lastExchange();
+        record = outcome.exchange;
         return outcome;
     }
 
@@ -96,6 +101,7 @@ protected:
     }
 
     std::shared_ptr<testing_support::FakeTransport> transport = std::make_shared<testing_support::FakeTransport>();
+    redfish::ServicePtr owned;
     redfish::Service *service = nullptr;
     redfish::ExchangeRecord record;
     testing_support::LogCapture log;

@@ -81,7 +81,7 @@ TEST_F(PathResolution, AFailedReadOnTheWayIsTheRecordItself)
     transport->script("GET", "/redfish/v1/Systems/1", {noAnswer(ExchangeResult::TimedOut, "timed out after 60 s")});
     got = read("/Systems[0]/Id");
     EXPECT_FALSE(got.success);
-    EXPECT_EQ(got.status, redfish::kStatusTransportFailure);
+    EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.record.result, ExchangeResult::TimedOut);
     EXPECT_EQ(got.record.reason, "timed out after 60 s");
 }

@@ -488,10 +488,7 @@ TEST_F(SimulatorTest, DetachedCopySurvivesTheService)
     EXPECT_EQ(copy->service, nullptr);
     ASSERT_TRUE(json_is_object(copy->json));
     EXPECT_STREQ(json_string_value(json_object_get(copy->json, "UserName")), kUser);
-    redfishPayload *id = redfish::getPayloadForPathString(copy, "Id");
-    ASSERT_NE(id, nullptr);
-    EXPECT_TRUE(json_is_string(json_object_get(id->json, "Id")));
-    redfish::cleanupPayload(id);
+    EXPECT_TRUE(json_is_string(json_object_get(copy->json, "Id")));
     Quarnlib_RedfishPayloadFree(copy);
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/json_ref.h"
-#include "redfish/client/http_transport.h"
+#include "redfish/client/transport.h"
 
 namespace testing_support {
 

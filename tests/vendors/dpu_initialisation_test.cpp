@@ -139,7 +139,8 @@ TEST_F(DpuInitialisation, DellObtainsAnOAuthTokenAndUsesItAsBearer)
     const RecordedRequest &request = tokenRequests[0];
     EXPECT_EQ(request.body, R"({"grant_type": "client_credentials"})");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
-    EXPECT_EQ(request.header("User-Agent"), "libcurl-agent/1.0");
+    // The same user agent as every request of the library.
+    EXPECT_EQ(request.header("User-Agent").rfind("zezodovo/", 0), 0u) << request.header("User-Agent");
     EXPECT_EQ(request.header("Authorization"), "Basic " + base64(std::string(kSerial) + ":" + sharedSecret));
     // The simulator's certificate is self-signed: the exchange worked without verifying it.
     const auto checks = requestsTo(bmc, "GET", "/redfish/v1/Systems");
@@ -192,6 +193,30 @@ TEST_F(DpuInitialisation, TokenEndpointAnswerIsCheckedBeforeItsToken)
     ScopedVendorSpec::set(spec->serverUrl, nullptr);
     char token[2048] = {};
     EXPECT_EQ(Quarnlib_OAuthDellTokenGen(sharedSecret.c_str(), kSerial, token), 1u);
+}
+
+TEST_F(DpuInitialisation, TokenRequestKeepsThePinAndTheBmcsOrigin)
+{
+    BmcSimulator &bmc = startBmc("dell");
+    FastClock fast;
+    char token[2048] = {};
+
+    // A pin that is not this BMC's certificate: no request is answered.
+    const std::string wrongPin(64, 'a');
+    ASSERT_EQ(Quarnlib_RedfishPinCertificate(bmc.url().c_str(), wrongPin.c_str()), 0u);
+    EXPECT_EQ(Quarnlib_OAuthDellTokenGen(sharedSecret.c_str(), kSerial, token), 35u) << log.joined();
+    EXPECT_TRUE(requestsTo(bmc, "POST", "/oauth/token").empty());
+    ASSERT_EQ(Quarnlib_RedfishPinCertificate(bmc.url().c_str(), nullptr), 0u);
+
+    // A redirect to another origin is not followed: the credentials stay with the BMC.
+    BmcSimulator elsewhere;
+    bmc.addFault(R"({"method": "POST", "path": "/oauth/token", "status": 307, "headers": {"Location": ")" +
+                 elsewhere.url() + R"(/oauth/token"}})");
+    EXPECT_EQ(Quarnlib_OAuthDellTokenGen(sharedSecret.c_str(), kSerial, token), 35u) << log.joined();
+    EXPECT_EQ(requestsTo(bmc, "POST", "/oauth/token").size(), 5u);
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_TRUE(log.contains("refused")) << log.joined();
+    EXPECT_EQ(token[0], '\0');
 }
 
 TEST_F(DpuInitialisation, DellGivesUpWhenEveryTokenIsRefused)

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/client/busy_answer.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "core/log.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
+#include "redfish/client/origin.h"
 
 namespace redfish {
 namespace {
@@ -27,11 +26,11 @@ std::optional<quarn::clock::Duration> retryAfterPause(const std::string &value)
         }
         return std::min<quarn::clock::Duration>(std::chrono::seconds(std::stol(value)), kLongestReadPause);
     }
-    const time_t moment = curl_getdate(value.c_str(), nullptr);
-    if (moment == -1) {
+    const std::optional<time_t> moment = httpDate(value);
+    if (!moment) {
         return std::nullopt;
     }
-    return std::min<quarn::clock::Duration>(quarn::clock::untilCalendarTime(moment), kLongestReadPause);
+    return std::min<quarn::clock::Duration>(quarn::clock::untilCalendarTime(*moment), kLongestReadPause);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/clock.h"
-#include "redfish/client/http_transport.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
 

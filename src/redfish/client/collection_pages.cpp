@@ -24,6 +24,8 @@ quarn::JsonRef withAllPages(Service &service, json_t *firstPage, Outcome &failed
     quarn::JsonRef members = quarn::JsonRef::adopt(json_copy(json_object_get(firstPage, kMembers)));
     if (!merged || !members) {
         failed = Outcome{};
+        failed.exchange.result = ExchangeResult::Failed;
+        failed.exchange.reason = "out of memory";
         return {};
     }
     std::set<std::string> seen;

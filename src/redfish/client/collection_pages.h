@@ -3,12 +3,10 @@
 #pragma once
 
 #include "core/json_ref.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 
 namespace redfish {
 
-// More pages than this end the walk: a BMC's paging is broken by then.
-inline constexpr size_t kMaxCollectionPages = 256;
 
 // A collection with a next page.
 bool isPaged(json_t *collection);

@@ -7,24 +7,18 @@
 
 #include "core/clock.h"
 #include "core/json_ref.h"
+#include "redfish/client/limits.h"
 #include "redfish/client/origin.h"
-#include "redfish/client/path.h"
+#include "redfish/client/path_resolver.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 
 namespace redfish {
 namespace {
 
 // A stream that fails this many times running is given up for polling.
 constexpr size_t kFailuresBeforePolling = 2;
-// How long the head of a stream may take.
-constexpr std::chrono::seconds kStreamHeadLimit{10};
-// Reconnect advice beyond this is not waited out: the wait polls instead.
-constexpr std::chrono::seconds kLongestReconnectPause{60};
-// The stream's own time limit lies past the watch's end, so that the watch,
-// not libcurl's timer racing it, closes the stream when the time is up.
-constexpr std::chrono::seconds kStreamOutlastsWatch{5};
 
 bool isEventStream(const std::string &contentType)
 {
@@ -168,17 +162,20 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
     }
 }
 
-std::optional<std::string> eventStreamUri(Service &service)
+EventStreamLookup findEventStream(Service &service)
 {
     const std::optional<std::vector<PathStep>> steps = parsePath("/EventService");
     Outcome outcome = resolveFromRoot(service, *steps);
+    EventStreamLookup lookup;
+    lookup.eventServiceRead = outcome.success;
+    lookup.exchange = std::move(outcome.exchange);
     json_t *uri = outcome.success && outcome.payload
                       ? json_object_get(outcome.payload->json, "ServerSentEventUri")
                       : nullptr;
-    if (!json_is_string(uri) || json_string_length(uri) == 0) {
-        return std::nullopt;
+    if (json_is_string(uri) && json_string_length(uri) > 0) {
+        lookup.uri = json_string_value(uri);
     }
-    return std::string(json_string_value(uri));
+    return lookup;
 }
 
 }  // namespace redfish

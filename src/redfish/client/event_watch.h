@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "redfish/client/event_stream_parser.h"
-#include "redfish/client/http_transport.h"
+#include "redfish/client/outcome.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
 
@@ -58,8 +59,12 @@ private:
     std::string reason_;
 };
 
-// The BMC's event stream (EventService.ServerSentEventUri) through the kept
-// root; nullopt when it names none or cannot be read.
-std::optional<std::string> eventStreamUri(Service &service);
+// The BMC's event stream (EventService.ServerSentEventUri), read through the kept root.
+struct EventStreamLookup {
+    std::optional<std::string> uri;  // none when the event service names none or could not be read
+    bool eventServiceRead = false;   // the event service itself was read
+    ExchangeRecord exchange;         // how its read ended
+};
+EventStreamLookup findEventStream(Service &service);
 
 }  // namespace redfish

@@ -154,7 +154,7 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
         // the failure stays the member's. A BMC that failed the answer itself
         // is read plainly from then on; a busy one may expand again.
         const bool failedAnswer = (first.status >= 500 && first.status <= 599 && first.status != 503) ||
-                                  first.status == kStatusUnreadableBody;
+                                  first.exchange.unreadableBody;
         if (failedAnswer) {
             markQueryRefused(service, QueryForm::ExpandNoLinks);
             markQueryRefused(service, QueryForm::ExpandAll);
@@ -195,10 +195,11 @@ ExpansionAttempt readExpandedCollection(Service &service, const std::string &uri
     read.kept = keepExpandedMembers(json_object_get(whole.get(), kMembers), ahead);
     read.outcome.payload = makeJsonPayload(std::move(whole), &service);
     read.outcome.success = static_cast<bool>(read.outcome.payload);
-    read.outcome.status = read.outcome.success ? first.status : kStatusTransportFailure;
     if (!read.outcome.success) {
         return {};
     }
+    read.outcome.status = first.status;
+    read.outcome.exchange = first.exchange;
     return {std::move(read), std::nullopt, std::nullopt};
 }
 

@@ -11,7 +11,7 @@
 
 #include "redfish/client/query_features.h"
 #include "redfish/client/read_ahead.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 
 namespace redfish {
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// Scheme, host and port of a URL: what decides where credentials may go.
+// URLs as the client reads them: scheme, host and port decide where
+// credentials may go. Parsed by libcurl (curl/url_parts.cpp), whose parser
+// the transport trusts too, so both agree on what a URL names.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -31,5 +34,8 @@ std::string resolveLocation(const std::string &requestUrl, const std::string &lo
 // case) as it is, a network-path reference ("//host/...") with the base's
 // scheme, any other reference as a path below the base.
 std::string urlBelow(const std::string &baseUrl, const std::string &uri);
+
+// The moment an HTTP date names (a Retry-After); nullopt for anything else.
+std::optional<time_t> httpDate(const std::string &text);
 
 }  // namespace redfish

@@ -8,11 +8,10 @@
 #include <cstddef>
 #include <string>
 
-#include "redfish/client/http_transport.h"
+#include "redfish/client/limits.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
-
-inline constexpr std::chrono::seconds kBackOffTime{60};
 
 // Whether the answer to one of several reads made together says the BMC had too many.
 bool callsForBackOff(const HttpAnswer &answer);

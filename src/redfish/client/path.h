@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // The path syntax: "/Systems[0]/Oem", "/Systems[Id=1]/BootProgress/LastState",
-// resolved by following links.
+// resolved by following links (path_resolver.h).
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "redfish/client/transport.h"
+#include <jansson.h>
 
 namespace redfish {
 
@@ -57,17 +56,5 @@ std::string pathText(const Steps &steps);
 // The entries a step's index or filter chooses among: the value itself when
 // it is an array, else its Members; nullptr when it has neither.
 json_t *entriesOf(json_t *value);
-
-// Resolves steps from the service root, the cached one while it serves (see
-// root_cache.h). A step that does not resolve although every request was
-// answered fails with the last answered status, and the calling thread's
-// exchange record names the step and why (ExchangeResult::NotResolved).
-// finalRead, when given, reads the link the last step names instead of a
-// plain GET (a collection whose members come with it).
-using LinkRead = std::function<Outcome(const std::string &uri)>;
-Outcome resolveFromRoot(Service &service, const std::vector<PathStep> &steps, const LinkRead &finalRead = {});
-
-// Resolves steps below a value; links are fetched through the service (which may be null).
-Outcome resolveBelow(Service *service, json_t *start, const std::vector<PathStep> &steps);
 
 }  // namespace redfish

@@ -89,9 +89,9 @@ const char *linkUri(json_t *value)
     return json_string_value(json_object_get(value, kOdataId));
 }
 
-bool isPayloadArray(redfishPayload *payload) { return payload != nullptr && json_is_array(payload->json); }
+bool isPayloadArray(const redfishPayload *payload) { return payload != nullptr && json_is_array(payload->json); }
 
-size_t getCollectionSize(redfishPayload *payload)
+size_t getCollectionSize(const redfishPayload *payload)
 {
     if (payload == nullptr) {
         return 0;
@@ -108,19 +108,19 @@ json_t *leafValue(const redfishPayload *payload)
     return value;
 }
 
-char *getPayloadStringValue(redfishPayload *payload)
+char *getPayloadStringValue(const redfishPayload *payload)
 {
     const char *text = json_string_value(leafValue(payload));
     return text != nullptr ? strdup(text) : nullptr;
 }
 
-int getPayloadIntValue(redfishPayload *payload)
+int getPayloadIntValue(const redfishPayload *payload)
 {
     json_t *value = leafValue(payload);
     return json_is_integer(value) ? static_cast<int>(json_integer_value(value)) : 0;
 }
 
-char *payloadToString(redfishPayload *payload, bool pretty)
+char *payloadToString(const redfishPayload *payload, bool pretty)
 {
     if (payload == nullptr || !(json_is_object(payload->json) || json_is_array(payload->json))) {
         return nullptr;
@@ -128,16 +128,16 @@ char *payloadToString(redfishPayload *payload, bool pretty)
     return json_dumps(payload->json, pretty ? JSON_INDENT(2) : JSON_COMPACT);
 }
 
-char *getPayloadBody(redfishPayload *payload) { return payloadToString(payload, false); }
+char *getPayloadBody(const redfishPayload *payload) { return payloadToString(payload, false); }
 
-redfishPayload *createRedfishPayloadFromString(const char *text, Service *service)
+PayloadPtr payloadFromText(const char *text, Service *service)
 {
     if (text == nullptr) {
         return nullptr;
     }
     // Without JSON_DECODE_ANY only an object or an array is accepted.
     quarn::JsonRef json = quarn::JsonRef::adopt(json_loads(text, 0, nullptr));
-    return makeJsonPayload(std::move(json), service).release();
+    return makeJsonPayload(std::move(json), service);
 }
 
 }  // namespace redfish

@@ -7,17 +7,14 @@
 
 #include "core/json_ref.h"
 #include "redfish/client/collection_pages.h"
-#include "redfish/client/http_request.h"
 #include "redfish/client/origin.h"
 #include "redfish/client/path.h"
 #include "redfish/client/payload.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 
 namespace redfish {
 namespace {
-
-thread_local std::vector<ReadAhead *> scopes;  // innermost last
 
 bool is2xx(const HttpAnswer &answer)
 {
@@ -63,12 +60,12 @@ struct Walk {
 
     // Goes on until the walk needs a link that is not at hand (its URL), or
     // ends ("").
-    std::string advance(const std::string &baseUrl, const std::set<std::string> &asked)
+    std::string advance(const Service &service, const std::set<std::string> &asked)
     {
         while (current) {
             if (const char *uri = linkUri(current.get())) {
-                const std::string url = urlBelow(baseUrl, uri);
-                const HttpAnswer *kept = ReadAhead::atHand(url);
+                const std::string url = urlBelow(service.baseUrl(), uri);
+                const HttpAnswer *kept = ReadAhead::atHand(service, url);
                 if (kept == nullptr) {
                     if (asked.count(url) == 0) {
                         return url;
@@ -120,18 +117,20 @@ private:
 
 }  // namespace
 
-ReadAhead::ReadAhead(Service &service) : service_(service) { scopes.push_back(this); }
+ReadAhead::ReadAhead(Service &service) : service_(service) { service_.readAheads().push_back(this); }
 
 ReadAhead::~ReadAhead()
 {
+    std::vector<ReadAhead *> &scopes = service_.readAheads();
     const auto self = std::find(scopes.rbegin(), scopes.rend(), this);
     if (self != scopes.rend()) {
         scopes.erase(std::next(self).base());
     }
 }
 
-const HttpAnswer *ReadAhead::atHand(const std::string &url)
+const HttpAnswer *ReadAhead::atHand(const Service &service, const std::string &url)
 {
+    const std::vector<ReadAhead *> &scopes = service.readAheads();
     for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
         const auto kept = (*scope)->kept_.find(url);
         if (kept != (*scope)->kept_.end()) {
@@ -146,7 +145,7 @@ void ReadAhead::fetch(const std::vector<std::string> &uris)
     std::vector<std::string> urls;
     for (const std::string &uri : uris) {
         std::string url = urlBelow(service_.baseUrl(), uri);
-        if (sameOrigin(service_.baseUrl(), url) && atHand(url) == nullptr &&
+        if (sameOrigin(service_.baseUrl(), url) && atHand(service_, url) == nullptr &&
             std::find(urls.begin(), urls.end(), url) == urls.end()) {
             urls.push_back(std::move(url));
         }
@@ -154,7 +153,12 @@ void ReadAhead::fetch(const std::vector<std::string> &uris)
     if (urls.empty()) {
         return;
     }
-    std::vector<HttpAnswer> answers = performGetsTogether(service_, urls);
+    std::vector<HttpRequest> requests;
+    requests.reserve(urls.size());
+    for (const std::string &url : urls) {
+        requests.push_back(HttpRequest{"GET", url, nullptr, {}});
+    }
+    std::vector<HttpAnswer> answers = service_.transport().performTogether(service_, requests);
     for (size_t i = 0; i < answers.size(); ++i) {
         kept_.insert_or_assign(urls[i], std::move(answers[i]));
     }
@@ -186,7 +190,7 @@ void ReadAhead::follow(const std::vector<redfishPayload *> &starts, const std::v
     for (;;) {
         std::vector<std::string> level;
         for (Walk &walk : walks) {
-            std::string url = walk.advance(service_.baseUrl(), asked);
+            std::string url = walk.advance(service_, asked);
             if (!url.empty() && std::find(level.begin(), level.end(), url) == level.end()) {
                 level.push_back(std::move(url));
             }
@@ -199,8 +203,9 @@ void ReadAhead::follow(const std::vector<redfishPayload *> &starts, const std::v
     }
 }
 
-std::optional<HttpAnswer> takeReadAhead(const std::string &url)
+std::optional<HttpAnswer> takeReadAhead(const Service &service, const std::string &url)
 {
+    const std::vector<ReadAhead *> &scopes = service.readAheads();
     for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
         auto &kept = (*scope)->kept_;
         const auto found = kept.find(url);

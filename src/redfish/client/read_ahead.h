@@ -2,10 +2,10 @@
 // Reads that do not depend on each other, made together before the code that
 // needs them asks. A walk over a collection names what it will read (the
 // members, or links below each member); the read-ahead GETs those together on
-// the calling thread, and an exchange(GET) of one of them inside the scope
-// takes the kept answer instead of asking the BMC again. The answer becomes an
-// outcome, a record and log lines where it is taken, so callers see what the
-// plain reads would have given them.
+// the calling thread, and a GET of one of them through the same service while
+// the scope lasts (exchange_policy.cpp) takes the kept answer instead of
+// asking the BMC again. The answer becomes an outcome where it is taken, so
+// callers see what the plain reads would have given them.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "redfish/client/client.h"
-#include "redfish/client/http_transport.h"
+#include "redfish/client/limits.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
 
-// Requests in flight at once to one BMC origin from one read-ahead.
-inline constexpr size_t kMaxReadsAtOnce = 4;
-
-// The calling thread's scope for kept answers; scopes nest, and an answer is
-// kept until the scope that fetched it ends.
+// A scope for kept answers on a service; scopes nest, and an answer is kept
+// until the scope that fetched it ends.
 class ReadAhead {
 public:
     explicit ReadAhead(Service &service);
@@ -46,18 +44,18 @@ public:
     // collection) as the answer to a GET of uri, kept as a fetched one is.
     void keep(const std::string &uri, HttpAnswer answer);
 
-    // The answer kept for url in the calling thread's scopes, left there; nullptr when none.
-    static const HttpAnswer *atHand(const std::string &url);
+    // The answer kept for url in the service's scopes, left there; nullptr when none.
+    static const HttpAnswer *atHand(const Service &service, const std::string &url);
 
 private:
-    friend std::optional<HttpAnswer> takeReadAhead(const std::string &url);
+    friend std::optional<HttpAnswer> takeReadAhead(const Service &service, const std::string &url);
 
     Service &service_;
     std::map<std::string, HttpAnswer> kept_;  // by URL
 };
 
-// The kept answer to a GET of url in the calling thread's scopes. A 2xx
-// answer is kept for the scope; any other is given once, so a retry asks the BMC.
-std::optional<HttpAnswer> takeReadAhead(const std::string &url);
+// The kept answer to a GET of url in the service's scopes. A 2xx answer is
+// kept for the scope; any other is given once, so a retry asks the BMC.
+std::optional<HttpAnswer> takeReadAhead(const Service &service, const std::string &url);
 
 }  // namespace redfish

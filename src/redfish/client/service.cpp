@@ -4,7 +4,7 @@
 #include <cctype>
 #include <optional>
 
-#include "redfish/client/http_transport.h"
+#include "redfish/client/transport.h"
 #include "redfish/client/root_cache.h"
 
 namespace redfish {
@@ -53,8 +53,14 @@ bool validBaseUrl(const std::string &url)
 
 }  // namespace
 
-Service *createServiceEnumerator(const char *url, const char *rootUri, const Authentication *auth,
-                                 unsigned /*flags*/)
+void ServiceReleaser::operator()(Service *service) const
+{
+    if (service != nullptr) {
+        service->release();
+    }
+}
+
+ServicePtr makeService(const char *url, const char *rootUri, const Authentication *auth)
 {
     if (url == nullptr) {
         return nullptr;
@@ -87,8 +93,8 @@ Service *createServiceEnumerator(const char *url, const char *rootUri, const Aut
     }
     std::string root = rootUri != nullptr ? rootUri : "/redfish/v1/";
     try {
-        return new Service(std::move(base), std::move(root), kind, std::move(user), std::move(password),
-                           std::move(token));
+        return ServicePtr(new Service(std::move(base), std::move(root), kind, std::move(user), std::move(password),
+                                      std::move(token)));
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -115,30 +121,16 @@ std::optional<std::string> normalisedFingerprint(const char *sha256Hex)
     return digits;
 }
 
-bool setServiceCertificateFingerprint(Service *service, const char *sha256Hex)
+bool pinCertificate(Service &service, const char *sha256Hex)
 {
     std::optional<std::string> digits = normalisedFingerprint(sha256Hex);
-    if (service == nullptr || !digits) {
+    if (!digits) {
         return false;
     }
-    service->setCertificateFingerprint(std::move(*digits));
+    service.setCertificateFingerprint(std::move(*digits));
     return true;
 }
 
-void forgetServiceRoot(Service *service)
-{
-    if (service != nullptr) {
-        forgetRoot(service->baseUrl());
-    }
-}
-
-void serviceDecRefAndWait(Service *service)
-{
-    if (service == nullptr) {
-        return;
-    }
-    // Requests run on their caller's thread: none can be outstanding here.
-    service->release();
-}
+void forgetServiceRoot(const Service &service) { forgetRoot(service.baseUrl()); }
 
 }  // namespace redfish

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // The service object: base URL, credentials, certificate pin, the transport
-// its requests go through and the reference count that keeps them alive
-// while payloads point at it.
+// its requests go through, the answers read ahead for the operation using
+// it, and the reference count that keeps them alive while payloads point at it.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "redfish/client/client.h"
 
 namespace redfish {
 
 class HttpTransport;
+class ReadAhead;
 
 class Service {
 public:
@@ -33,6 +35,11 @@ public:
     // Whatever transportForNewServices() gave when the service was made.
     HttpTransport &transport() const { return *transport_; }
 
+    // The read-ahead scopes open on the service, innermost last: a GET the
+    // service makes takes an answer kept there (read_ahead.h). A service
+    // serves one operation on one thread.
+    std::vector<ReadAhead *> &readAheads() const { return readAheads_; }
+
 private:
     ~Service() = default;
 
@@ -44,6 +51,7 @@ private:
     std::string token_;
     std::string fingerprint_;
     std::shared_ptr<HttpTransport> transport_;
+    mutable std::vector<ReadAhead *> readAheads_;
 
     std::atomic<int> references_{1};
 };

@@ -105,4 +105,10 @@ std::string resolveLocation(const std::string &requestUrl, const std::string &lo
     return part(url.get(), CURLUPART_URL, 0).value_or("");
 }
 
+std::optional<time_t> httpDate(const std::string &text)
+{
+    const time_t moment = curl_getdate(text.c_str(), nullptr);
+    return moment == -1 ? std::nullopt : std::optional<time_t>(moment);
+}
+
 }  // namespace redfish

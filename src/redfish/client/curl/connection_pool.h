@@ -21,14 +21,11 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "redfish/client/read_ahead.h"
+#include "redfish/client/limits.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
 
-// Idle lanes kept for the whole process, past which the oldest is closed.
-inline constexpr size_t kMaxIdleLanes = 16;
-// Connections to one BMC origin from the whole process.
-inline constexpr size_t kMaxConnectionsPerOrigin = kMaxReadsAtOnce;
 
 class Lane {
 public:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/client/transfer.h"
+#include "redfish/client/curl/transfer.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -12,7 +12,7 @@
 #include "redfish/client/client.h"
 #include "redfish/client/origin.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/exchange_policy.h"
 
 namespace redfish {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/client/sending_watch.h"
+#include "redfish/client/curl/sending_watch.h"
 
 namespace redfish {
 

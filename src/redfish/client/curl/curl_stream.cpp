@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/client/curl_stream.h"
+#include "redfish/client/curl/curl_stream.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "redfish/client/connection_pool.h"
+#include "redfish/client/curl/connection_pool.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transfer.h"
+#include "redfish/client/curl/transfer.h"
 
 namespace redfish {
 namespace {

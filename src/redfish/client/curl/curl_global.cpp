@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "core/curl_global.h"
+#include "redfish/client/curl/curl_global.h"
 
 #include <curl/curl.h>
 

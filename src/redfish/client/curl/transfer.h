@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "redfish/client/http_transport.h"
-#include "redfish/client/sending_watch.h"
+#include "redfish/client/transport.h"
+#include "redfish/client/curl/sending_watch.h"
 
 namespace redfish {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/client/connection_pool.h"
+#include "redfish/client/curl/connection_pool.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 #include <mutex>
 
-#include "core/curl_global.h"
+#include "redfish/client/curl/curl_global.h"
 #include "redfish/client/origin.h"
-#include "redfish/client/read_ahead.h"
+#include "redfish/client/limits.h"
 
 namespace redfish {
 namespace {

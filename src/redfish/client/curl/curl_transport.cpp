@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "redfish/client/request_batch.h"
+#include "redfish/client/curl/curl_transport.h"
+
+#include "core/test_seam.h"
 
 #include <algorithm>
 #include <map>
@@ -7,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "redfish/client/connection_pool.h"
-#include "redfish/client/curl_stream.h"
+#include "redfish/client/curl/connection_pool.h"
+#include "redfish/client/curl/curl_stream.h"
 #include "redfish/client/origin_back_off.h"
-#include "redfish/client/read_ahead.h"
+#include "redfish/client/limits.h"
 #include "redfish/client/service.h"
-#include "redfish/client/transfer.h"
-#include "redfish/client/transport.h"
+#include "redfish/client/curl/transfer.h"
+#include "redfish/client/exchange_policy.h"
 
 namespace redfish {
 namespace {
@@ -164,5 +166,27 @@ std::shared_ptr<HttpTransport> curlTransport()
     static const std::shared_ptr<HttpTransport> transport = std::make_shared<CurlTransport>();
     return transport;
 }
+
+// The seam of transport.h: curl unless a test says otherwise.
+namespace {
+
+quarn::TestSeam<std::shared_ptr<HttpTransport>> &newServicesTransport()
+{
+    static quarn::TestSeam<std::shared_ptr<HttpTransport>> transport{curlTransport()};
+    return transport;
+}
+
+}  // namespace
+
+void useTransportForNewServices(std::shared_ptr<HttpTransport> transport)
+{
+    if (transport == nullptr) {
+        newServicesTransport().reset();
+    } else {
+        newServicesTransport().set(std::move(transport));
+    }
+}
+
+std::shared_ptr<HttpTransport> transportForNewServices() { return newServicesTransport().get(); }
 
 }  // namespace redfish

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "redfish/client/http_transport.h"
+#include "redfish/client/transport.h"
 
 namespace redfish {
 
