@@ -2,7 +2,9 @@
 // The bare client the library is measured against: one keep-alive libcurl
 // handle that GETs a list of URIs one after another and parses each answer,
 // as any client must to find its next link. Handles may share one pool of
-// connections, as a client with worker threads would keep it.
+// connections, as a client with worker threads would keep it, and one gate
+// that holds them all to a few requests at once, as the library holds itself
+// to a few connections per BMC.
 #pragma once
 
 #include <curl/curl.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -53,10 +56,13 @@ private:
     std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
+// Requests at once, across the handles that pass through it.
+using Gate = std::counting_semaphore<>;
+
 class BareClient {
 public:
-    explicit BareClient(std::string baseUrl, const ConnectionPool *pool = nullptr)
-        : baseUrl_(std::move(baseUrl)), handle_(curl_easy_init())
+    explicit BareClient(std::string baseUrl, const ConnectionPool *pool = nullptr, Gate *gate = nullptr)
+        : baseUrl_(std::move(baseUrl)), handle_(curl_easy_init()), gate_(gate)
     {
         curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -81,7 +87,15 @@ public:
             const std::string url = baseUrl_ + uri;
             curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
             curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body);
-            if (curl_easy_perform(handle_) != CURLE_OK) {
+            // Held per request, as the library holds a connection only while a request runs on it.
+            if (gate_ != nullptr) {
+                gate_->acquire();
+            }
+            const CURLcode code = curl_easy_perform(handle_);
+            if (gate_ != nullptr) {
+                gate_->release();
+            }
+            if (code != CURLE_OK) {
                 return false;
             }
             json_t *json = json_loadb(body.data(), body.size(), 0, nullptr);
@@ -98,6 +112,7 @@ public:
 private:
     std::string baseUrl_;
     CURL *handle_;
+    Gate *gate_;
 };
 
 }  // namespace bench
