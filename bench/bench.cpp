@@ -276,8 +276,8 @@ int main(int argc, char **argv)
     bench::markdown("\n| Passthru from | calls/s, library vs bare | new connections |\n|---|---|---|");
     const auto span = std::chrono::milliseconds(3000);
     // The library keeps at most 4 connections per BMC: a bare client held to
-    // the same (one pool, 4 requests at once) shows the library's own cost.
-    constexpr std::ptrdiff_t kLibraryConnections = 4;
+    // the same (4 clients lent per request) shows the library's own cost.
+    constexpr size_t kLibraryConnections = 4;
     for (int threads : {1, 8, 32}) {
         Throughput library = throughput(threads, span, [](std::atomic<bool> &stop, std::atomic<long> &calls) {
             while (!stop) {
@@ -295,15 +295,13 @@ int main(int argc, char **argv)
         const std::string name = std::to_string(threads) + " threads:";
         const std::string label = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
         printThroughput(name.c_str(), label.c_str(), library, plain);
-        if (threads <= kLibraryConnections) {
+        if (static_cast<size_t>(threads) <= kLibraryConnections) {
             continue;
         }
-        const bench::ConnectionPool pool;
-        bench::Gate gate(kLibraryConnections);
+        bench::LentClients lent(serverUrl, kLibraryConnections);
         const Throughput capped = throughput(threads, span, [&](std::atomic<bool> &stop, std::atomic<long> &calls) {
-            bench::BareClient bare(serverUrl, &pool, &gate);
             while (!stop) {
-                bare.run(systemsUris);
+                lent.run(systemsUris);
                 ++calls;
             }
         });
@@ -325,11 +323,10 @@ int main(int argc, char **argv)
         });
         printThroughput("32 fresh threads per block:", "blocks of 32 new threads, 8 calls each (bare: shared pool)",
                         library, plain);
-        bench::Gate gate(kLibraryConnections);
+        bench::LentClients lent(serverUrl, kLibraryConnections);
         const Throughput capped = freshThreads(32, span, [&] {
-            bench::BareClient bare(serverUrl, &pool, &gate);
             for (int i = 0; i < kCallsPerFreshThread; ++i) {
-                bare.run(systemsUris);
+                lent.run(systemsUris);
             }
         });
         printThroughput("  bare held to 4 connections:", "the same, bare held to the same 4 connections", library,
