@@ -43,16 +43,20 @@ struct LogSlice {
     std::vector<std::string> uris;
 };
 
+// nginx writes its log line after the answer: the lines of the calls just
+// made must be in before the mark, or a slice would count them too.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+
 size_t logSize()
 {
+    settle();
     std::ifstream in(accessLog, std::ios::ate | std::ios::binary);
     return in ? static_cast<size_t>(in.tellg()) : 0;
 }
 
 LogSlice logSince(size_t offset)
 {
-    // nginx writes its log line after the answer; give it a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle();
     LogSlice slice;
     std::ifstream in(accessLog, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
