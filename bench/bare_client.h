@@ -2,13 +2,17 @@
 // The bare client the library is measured against: one keep-alive libcurl
 // handle that GETs a list of URIs one after another and parses each answer,
 // as any client must to find its next link. Handles may share one pool of
-// connections, as a client with worker threads would keep it.
+// connections, as a client with worker threads would keep it; or a few
+// clients may be lent out one request at a time, holding all threads to that
+// many connections, as the library holds itself per BMC.
 #pragma once
 
 #include <curl/curl.h>
 #include <jansson.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,26 +82,80 @@ public:
     {
         for (const std::string &uri : uris) {
             std::string body;
-            const std::string url = baseUrl_ + uri;
-            curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body);
-            if (curl_easy_perform(handle_) != CURLE_OK) {
+            if (!get(uri, body) || !read(body)) {
                 return false;
             }
-            json_t *json = json_loadb(body.data(), body.size(), 0, nullptr);
-            if (json == nullptr) {
-                return false;
-            }
-            char *text = json_dumps(json, JSON_INDENT(2));
-            std::free(text);
-            json_decref(json);
         }
+        return true;
+    }
+
+    bool get(const std::string &uri, std::string &body)
+    {
+        const std::string url = baseUrl_ + uri;
+        curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body);
+        return curl_easy_perform(handle_) == CURLE_OK;
+    }
+
+    // What any client does with an answer: parses it and writes it out again.
+    static bool read(const std::string &body)
+    {
+        json_t *json = json_loadb(body.data(), body.size(), 0, nullptr);
+        if (json == nullptr) {
+            return false;
+        }
+        char *text = json_dumps(json, JSON_INDENT(2));
+        std::free(text);
+        json_decref(json);
         return true;
     }
 
 private:
     std::string baseUrl_;
     CURL *handle_;
+};
+
+// A fixed number of clients, each with its connection, lent for one request
+// at a time to whichever thread asks, as the library lends its lanes.
+class LentClients {
+public:
+    LentClients(const std::string &baseUrl, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            clients_.push_back(std::make_unique<BareClient>(baseUrl));
+            idle_.push_back(clients_.back().get());
+        }
+    }
+
+    bool run(const std::vector<std::string> &uris)
+    {
+        for (const std::string &uri : uris) {
+            BareClient *client = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                givenBack_.wait(lock, [&] { return !idle_.empty(); });
+                client = idle_.back();
+                idle_.pop_back();
+            }
+            std::string body;
+            const bool answered = client->get(uri, body);
+            {
+                std::lock_guard lock(mutex_);
+                idle_.push_back(client);
+            }
+            givenBack_.notify_one();
+            if (!answered || !BareClient::read(body)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<BareClient>> clients_;
+    std::mutex mutex_;
+    std::condition_variable givenBack_;
+    std::vector<BareClient *> idle_;
 };
 
 }  // namespace bench

@@ -3,7 +3,8 @@
 // libcurl client that makes only the requests the same answer needs (the
 // library's requests for a call, without the service-root read), in one
 // process, interleaved; then calls from many threads, long-lived or in blocks
-// of fresh ones, and the process's resident memory.
+// of fresh ones, beside a bare client on a connection per thread and one held
+// to the library's 4 connections; and the process's resident memory.
 // Requests and connections are counted from the server's access log, whose
 // lines start with nginx's connection serial number.
 #include <curl/curl.h>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <semaphore>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,16 +43,20 @@ struct LogSlice {
     std::vector<std::string> uris;
 };
 
+// nginx writes its log line after the answer: the lines of the calls just
+// made must be in before the mark, or a slice would count them too.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+
 size_t logSize()
 {
+    settle();
     std::ifstream in(accessLog, std::ios::ate | std::ios::binary);
     return in ? static_cast<size_t>(in.tellg()) : 0;
 }
 
 LogSlice logSince(size_t offset)
 {
-    // nginx writes its log line after the answer; give it a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle();
     LogSlice slice;
     std::ifstream in(accessLog, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
@@ -196,7 +200,7 @@ Throughput freshThreads(int threads, std::chrono::milliseconds span, const std::
 
 void printThroughput(const char *name, const char *label, const Throughput &library, const Throughput &plain)
 {
-    std::printf("%-28s %8.0f vs %8.0f calls/s = %.2fx | connections %zu vs %zu\n", name, library.callsPerSecond,
+    std::printf("%-30s %8.0f vs %8.0f calls/s = %.2fx | connections %zu vs %zu\n", name, library.callsPerSecond,
                 plain.callsPerSecond, library.callsPerSecond / plain.callsPerSecond, library.connections,
                 plain.connections);
     bench::markdown("| %s | %.0f vs %.0f, %.2f× | %zu vs %zu |", label, library.callsPerSecond, plain.callsPerSecond,
@@ -275,6 +279,9 @@ int main(int argc, char **argv)
     std::printf("== Passthru /Systems[0] from many threads: calls/s and new connections, library vs bare\n");
     bench::markdown("\n| Passthru from | calls/s, library vs bare | new connections |\n|---|---|---|");
     const auto span = std::chrono::milliseconds(3000);
+    // The library keeps at most 4 connections per BMC: a bare client held to
+    // the same (4 clients lent per request) shows the library's own cost.
+    constexpr size_t kLibraryConnections = 4;
     for (int threads : {1, 8, 32}) {
         Throughput library = throughput(threads, span, [](std::atomic<bool> &stop, std::atomic<long> &calls) {
             while (!stop) {
@@ -292,6 +299,18 @@ int main(int argc, char **argv)
         const std::string name = std::to_string(threads) + " threads:";
         const std::string label = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
         printThroughput(name.c_str(), label.c_str(), library, plain);
+        if (static_cast<size_t>(threads) <= kLibraryConnections) {
+            continue;
+        }
+        bench::LentClients lent(serverUrl, kLibraryConnections);
+        const Throughput capped = throughput(threads, span, [&](std::atomic<bool> &stop, std::atomic<long> &calls) {
+            while (!stop) {
+                lent.run(systemsUris);
+                ++calls;
+            }
+        });
+        printThroughput("  bare held to 4 connections:", (label + ", bare held to the same 4 connections").c_str(),
+                        library, capped);
     }
     {
         const Throughput library = freshThreads(32, span, [] {
@@ -308,18 +327,14 @@ int main(int argc, char **argv)
         });
         printThroughput("32 fresh threads per block:", "blocks of 32 new threads, 8 calls each (bare: shared pool)",
                         library, plain);
-        // The library keeps at most 4 connections per BMC: the bare client
-        // held to the same, so the figure shows the library's own cost.
-        std::counting_semaphore<4> budget(4);
+        bench::LentClients lent(serverUrl, kLibraryConnections);
         const Throughput capped = freshThreads(32, span, [&] {
-            bench::BareClient bare(serverUrl, &pool);
             for (int i = 0; i < kCallsPerFreshThread; ++i) {
-                budget.acquire();
-                bare.run(systemsUris);
-                budget.release();
+                lent.run(systemsUris);
             }
         });
-        printThroughput("  bare held to 4 at once:", "the same, bare held to 4 requests at once", library, capped);
+        printThroughput("  bare held to 4 connections:", "the same, bare held to the same 4 connections", library,
+                        capped);
     }
 
     std::printf("== RSS of the process, Passthru /Systems[0] on one thread\n");

@@ -124,14 +124,19 @@ void deliveryRow(bench::SimulatorControl &simulator, const char *profile, const 
     simulator.configure(std::string(R"({"sse_retry_ms": 0, "sse_profile": ")") + profile + "\"}");
     Delivery delivery;
     delivery.wanted = kBursts * kPerBurst;
+    // A watch that ended early takes no more bursts: waiting 20 s for each would stall the run.
+    std::atomic<bool> watching{true};
     // Once all came so far, a drop cuts the next burst's first event: the
     // stream must resume after the last whole one.
     std::thread emitter([&] {
         for (int burst = 0; burst < kBursts; ++burst) {
             const auto until = Clock::now() + std::chrono::seconds(20);
             while ((delivery.received < static_cast<size_t>(burst * kPerBurst) || simulator.openStreams() != 1) &&
-                   Clock::now() < until) {
+                   Clock::now() < until && watching) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (!watching) {
+                return;
             }
             if (burst > 0) {  // a stream cut before its first id cannot ask for what it missed
                 simulator.streamFault("drop");
@@ -143,6 +148,7 @@ void deliveryRow(bench::SimulatorControl &simulator, const char *profile, const 
     });
     const auto start = Clock::now();
     const QuarnStatus result = Quarnlib_RedfishWatchEvents(collect, &delivery, 120);
+    watching = false;
     emitter.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t lost = delivery.wanted - std::min(delivery.wanted, delivery.ids.size());

@@ -5,10 +5,20 @@
 # round trips of DPU and lookup calls against the BMC simulator answering after
 # 20 ms, as a real BMC does; then how soon waits end and what event streams
 # deliver through forced disconnects.
-#   scripts/bench.sh [LIBRARY_DIR [LATENCY_CALLS [RSS_CALLS]]]
+#   [BASE_LIBRARY_DIR=DIR] scripts/bench.sh [LIBRARY_DIR [LATENCY_CALLS [RSS_CALLS]]]
 # LIBRARY_DIR holds a built libzezodovo.so, its generated headers in ../include
 # (default: built here in build-bench). Plain rows go to stdout, followed by the
 # same figures as Markdown tables for the README.
+# With BASE_LIBRARY_DIR, every benchmark runs against that library first and
+# then against LIBRARY_DIR, back to back on the same servers in the same run,
+# so that both meet the same machine; the plain rows of each are marked
+# "-- base" and "-- change", and the tables read "base -> change vs bare"
+# (bench/before_after.py), the bare client's figures being the change's run's.
+# A base library from an earlier commit, built as this script builds its own:
+#   git worktree add /tmp/base COMMIT
+#   sh /tmp/base/scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
+#   BASE_LIBRARY_DIR=/tmp/base/build-bench/src sh scripts/bench.sh
+#   git worktree remove /tmp/base
 set -eu
 cd "$(dirname "$0")/.."
 project=$(pwd)
@@ -31,6 +41,18 @@ if [ -z "$libdir" ]; then
   libdir=$project/build-bench/src
 fi
 libdir=$(cd "$libdir" && pwd)
+base_libdir=${BASE_LIBRARY_DIR:-}
+runs=change
+if [ -n "$base_libdir" ]; then
+  base_libdir=$(cd "$base_libdir" && pwd)
+  runs="base change"
+fi
+library_of() {
+  if [ "$1" = base ]; then echo "$base_libdir"; else echo "$libdir"; fi
+}
+describe() {
+  echo "$1 ($(git -C "$1" log -1 --format='%h %cs' 2>/dev/null || echo 'not in a git tree'))"
+}
 
 work=$(mktemp -d)
 simulator_pid=
@@ -74,29 +96,49 @@ http {
 CONF
 "$nginx" -c "$work/nginx.conf" -e "$work/error.log" 2>/dev/null || "$nginx" -c "$work/nginx.conf"
 
+# build RUN NAME: bench/NAME.cpp against the run's library, as $work/RUN/NAME.
 build() {
-  c++ -O2 -std=c++20 -Iinclude -I"$libdir/../include" "bench/$1.cpp" -o "$work/$1" -L"$libdir" \
-    -Wl,-rpath,"$libdir" -lzezodovo -lcurl -ljansson -pthread
+  dir=$(library_of "$1")
+  mkdir -p "$work/$1"
+  c++ -O2 -std=c++20 -Iinclude -I"$dir/../include" "bench/$2.cpp" -o "$work/$1/$2" -L"$dir" \
+    -Wl,-rpath,"$dir" -lzezodovo -lcurl -ljansson -pthread
 }
-build bench
-build round_trips
-# A library from before the event waits has none to measure.
-waits=
-if nm -D "$libdir/libzezodovo.so" | grep -q Quarnlib_RedfishWatchEvents; then
-  build event_waits
-  waits=1
-fi
+for run in $runs; do
+  build "$run" bench
+  build "$run" round_trips
+  # A library from before the event waits has none to measure.
+  if nm -D "$(library_of "$run")/libzezodovo.so" | grep -q Quarnlib_RedfishWatchEvents; then
+    build "$run" event_waits
+  fi
+  : >"$work/$run.md"
+done
+# markdown TEXT: the same table lines, escapes such as \n expanded, for every run.
+markdown() {
+  for run in $runs; do
+    printf '%b' "$1" >>"$work/$run.md"
+  done
+}
+# run_each NAME ARGS...: the benchmark NAME of every run, the base's first.
+run_each() {
+  name=$1
+  shift
+  for run in $runs; do
+    [ -x "$work/$run/$name" ] || continue
+    [ -z "$base_libdir" ] || echo "-- $run"
+    BENCH_MARKDOWN="$work/$run.md" "$work/$run/$name" "$@"
+  done
+}
 
-export BENCH_MARKDOWN="$work/tables.md"
-: >"$BENCH_MARKDOWN"
 machine="$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
 echo "machine: $machine"
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-library="$libdir ($(git -C "$libdir" log -1 --format='%h %cs' 2>/dev/null || echo 'not in a git tree'))"
+library=$(describe "$libdir")
 echo "library: $library"
+[ -z "$base_libdir" ] || echo "base library: $(describe "$base_libdir")"
 # The pinned row pins nginx's certificate, as the host pins its BMC's.
-BENCH_PIN=$(openssl x509 -in "$work/cert.pem" -outform DER | sha256sum | cut -d' ' -f1) \
-  "$work/bench" "https://127.0.0.1:$port" "$work/access.log" "${2:-2000}" "${3:-100000}"
+BENCH_PIN=$(openssl x509 -in "$work/cert.pem" -outform DER | sha256sum | cut -d' ' -f1)
+export BENCH_PIN
+run_each bench "https://127.0.0.1:$port" "$work/access.log" "${2:-2000}" "${3:-100000}"
 kill "$(cat "$work/nginx.pid")"
 rm -f "$work/nginx.pid"
 
@@ -125,13 +167,12 @@ round_trips() {
   tree=$1
   shift
   start_simulator "$tree"
-  "$work/round_trips" "$simulator_url" "$@"
+  run_each round_trips "$simulator_url" "$@"
   stop_simulator
 }
 
 echo "== round trips at 20 ms per answer: library vs bare, requests (root apart), wall time, (wall at 20 ms - wall at 0 ms) / 20 ms"
-printf '\n| call (tree) | requests, library vs bare | at 20 ms per answer | round trips |\n|---|---|---|---|\n' \
-  >>"$BENCH_MARKDOWN"
+markdown '\n| call (tree) | requests, library vs bare | at 20 ms per answer | round trips |\n|---|---|---|---|\n'
 round_trips dell dell 674 Oem/Dell/DPUConfig Dell own dpus task
 round_trips hpe hpe 47196 Oem/Hpe Hpe own dpus task
 round_trips lenovo lenovo 19046 Oem/Lenovo Lenovo own dpus task
@@ -142,14 +183,28 @@ round_trips "$work/eight-dpus" "8 DPUs" 0 Oem/Contoso Contoso contoso dpus
 wanted=$(python3 bench/make_tree.py systems 1000 "$work/thousand-systems")
 round_trips "$work/thousand-systems" "1,000 systems" 0 Oem/Contoso Contoso contoso "find=$wanted"
 
-# Waits and event streams, on the contoso tree with its time-driven play-outs.
-if [ -n "$waits" ]; then
+# Waits and event streams, on the contoso tree with its time-driven play-outs,
+# a fresh simulator for each library: the rows reconfigure it.
+for run in $runs; do
+  [ -x "$work/$run/event_waits" ] || continue
   start_simulator contoso
-  "$work/event_waits" "$simulator_url"
+  [ -z "$base_libdir" ] || echo "-- $run"
+  BENCH_MARKDOWN="$work/$run.md" "$work/$run/event_waits" "$simulator_url"
   stop_simulator
-fi
+done
 
+marker="== Markdown for README's performance section"
 echo
-echo "== Markdown for README's performance section"
-echo "Measured on $machine, $(date -u '+%Y-%m-%d'), library $library:"
-cat "$BENCH_MARKDOWN"
+echo "$marker"
+if [ -z "$base_libdir" ]; then
+  echo "Measured on $machine, $(date -u '+%Y-%m-%d'), library $library:"
+  cat "$work/change.md"
+else
+  # As two saved runs, for before_after.py to join.
+  for run in base change; do
+    { echo "$marker"; echo "Measured on $machine, $(date -u '+%Y-%m-%d'), library $(describe "$(library_of "$run")"):"
+      cat "$work/$run.md"; } >"$work/$run.txt"
+  done
+  echo "Each cell reads \"base → change vs bare\", both libraries in this one run."
+  python3 bench/before_after.py "$work/base.txt" "$work/change.txt"
+fi
