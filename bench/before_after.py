@@ -10,8 +10,8 @@ import re
 import sys
 
 MARKER = "== Markdown for README's performance section"
-# "219 vs 195 µs, 1.13×", "4 (+1 root) vs 4", "1091.3 vs 1078.0"
-PAIR = re.compile(r"^(?P<library>[\d.]+(?: \(\+[\d.]+ root\))?) vs (?P<bare>[\d.]+)(?P<unit> [^,]+)?"
+# "219 vs 195 µs, 1.13×", "4 (+1 root) vs 4", "1091.3 vs 1078.0", "-0.1 vs 1059.4"
+PAIR = re.compile(r"^(?P<library>-?[\d.]+(?: \(\+[\d.]+ root\))?) vs (?P<bare>-?[\d.]+)(?P<unit> [^,]+)?"
                   r"(?:, (?P<ratio>[\d.]+×))?$")
 
 
