@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_bmc.h"
-#include "redfish/client/query_features.h"
+#include "redfish/client/query_negotiation.h"
 
 namespace redfish_fake_test {
 namespace {

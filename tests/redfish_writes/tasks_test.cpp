@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "redfish/client/query_features.h"
+#include "redfish/client/query_negotiation.h"
 #include "simulator_fixture.h"
 #include "zezodovo.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "redfish/client/exchange_policy.h"
-#include "redfish/client/expanded_collection.h"
+#include "redfish/client/query_negotiation.h"
 #include "redfish/client/patch_refusal.h"
 #include "redfish/client/path_resolver.h"
 #include "redfish/client/read_ahead.h"

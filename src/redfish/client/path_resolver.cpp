@@ -7,9 +7,7 @@
 
 #include "redfish/client/collection_pages.h"
 #include "redfish/client/exchange_policy.h"
-#include "redfish/client/expanded_collection.h"
-#include "redfish/client/member_by_id.h"
-#include "redfish/client/query_features.h"
+#include "redfish/client/query_negotiation.h"
 #include "redfish/client/read_ahead.h"
 #include "redfish/client/redfish_keys.h"
 #include "redfish/client/root_cache.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/json_ref.h"
-#include "redfish/client/query_features.h"
+#include "redfish/client/query_negotiation.h"
 
 namespace redfish {
 

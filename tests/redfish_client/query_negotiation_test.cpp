@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The queries built from what a service root offers.
+// Query negotiation: the queries built from what a service root offers, and what an answer says of a form.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/json_ref.h"
-#include "redfish/client/query_features.h"
+#include "redfish/client/query_negotiation.h"
 
 namespace {
 
@@ -71,4 +71,34 @@ TEST(QueryFeatures, AnIdFilterKeepsTheIdOneLiteral)
     }
     EXPECT_EQ(redfish::withQuery("/redfish/v1/Systems", "$expand=."), "/redfish/v1/Systems?$expand=.");
     EXPECT_EQ(redfish::withQuery("/redfish/v1/Systems?$skip=2", "$expand=."), "/redfish/v1/Systems?$skip=2&$expand=.");
+}
+
+TEST(QueryVerdicts, OneAnswerRuleForEveryQuery)
+{
+    using redfish::QueryVerdict;
+    struct Case {
+        bool success;
+        uint16_t status;
+        bool unreadableBody;
+        QueryVerdict verdict;
+    };
+    const Case cases[] = {
+        {true, 200, false, QueryVerdict::Served},
+        {false, 404, false, QueryVerdict::RefusedIfFound},
+        {false, 400, false, QueryVerdict::Refused},
+        {false, 405, false, QueryVerdict::Refused},
+        {false, 501, false, QueryVerdict::Refused},
+        {false, 401, false, QueryVerdict::Unauthorized},
+        {false, 500, false, QueryVerdict::AnswerFailed},
+        {false, 200, true, QueryVerdict::AnswerFailed},
+        {false, 503, false, QueryVerdict::Failed},  // busy: it may expand again
+        {false, 0, false, QueryVerdict::Failed},    // not answered
+    };
+    for (const Case &c : cases) {
+        redfish::Outcome answer;
+        answer.success = c.success;
+        answer.status = c.status;
+        answer.exchange.unreadableBody = c.unreadableBody;
+        EXPECT_EQ(redfish::verdictOn(answer), c.verdict) << c.status << (c.unreadableBody ? " unreadable" : "");
+    }
 }
