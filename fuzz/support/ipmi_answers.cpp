@@ -29,7 +29,7 @@ void silenceLog()
 }  // namespace fuzz_support
 
 // What the driver fills in on a receive, then the checks of the real transport.
-QuarnStatus Quarnlib_IpmiSendRecv(ipmi_req &request, ipmi_recv &response)
+QuarnStatus quarn::ipmi::sendReceive(ipmi_req &request, ipmi_recv &response)
 {
     using fuzz_support::answers;
     if (answers.empty()) {

@@ -36,7 +36,7 @@ IpmiRequest::~IpmiRequest() { explicit_bzero(responseData_.data(), responseData_
 
 QuarnStatus exchange(IpmiRequest &request, size_t answerLength)
 {
-    const QuarnStatus status = Quarnlib_IpmiSendRecv(request.request(), request.response());
+    const QuarnStatus status = sendReceive(request.request(), request.response());
     return status == quarn::status::kSuccess ? requireAnswerLength(request, answerLength) : status;
 }
 

@@ -63,7 +63,7 @@ private:
     ipmi_recv response_{};
 };
 
-// Runs the one exchange of `request` (see Quarnlib_IpmiSendRecv). An answer
+// Runs the one exchange of `request` (see sendReceive). An answer
 // that passes its checks yet holds fewer than `answerLength` bytes (completion
 // code included) is a failed receive: its missing bytes are no zeros to read.
 QuarnStatus exchange(IpmiRequest &request, size_t answerLength = 1);
@@ -71,11 +71,11 @@ QuarnStatus exchange(IpmiRequest &request, size_t answerLength = 1);
 // The same check for a part of the answer read only in some cases.
 QuarnStatus requireAnswerLength(const IpmiRequest &request, size_t answerLength);
 
-}  // namespace quarn::ipmi
-
 // One request/response exchange with the BMC through "/dev/ipmi0", bounded
 // at 20 seconds: the request is sent again after a short pause while the BMC
 // answers busy (see answersBusy) and the bound leaves room. Returns 0, 1
 // (completion code 0xC9 or 0xCC) or 24 to 31; the response fields hold what
-// the driver delivered last, also after 31. Internal.
-QuarnStatus Quarnlib_IpmiSendRecv(ipmi_req &request, ipmi_recv &response);
+// the driver delivered last, also after 31.
+QuarnStatus sendReceive(ipmi_req &request, ipmi_recv &response);
+
+}  // namespace quarn::ipmi

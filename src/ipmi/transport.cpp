@@ -88,7 +88,7 @@ QuarnStatus sendAndReceive(const Descriptor &device, ipmi_req &request, ipmi_rec
 
 }  // namespace
 
-QuarnStatus Quarnlib_IpmiSendRecv(ipmi_req &request, ipmi_recv &response)
+QuarnStatus quarn::ipmi::sendReceive(ipmi_req &request, ipmi_recv &response)
 {
     const Descriptor device(::open(kDevicePath, O_RDWR));
     if (!device) {
