@@ -3,6 +3,7 @@
 // the credential step each kind of credentials names, and the entry point
 // each vendor's host initialisation is.
 #include "adapters/adapters.h"
+#include "core/log.h"
 
 namespace quarn::vendor {
 
@@ -56,12 +57,44 @@ HostInitialisation hostInitialisation(Vendor vendor)
 using quarn::vendor::initialiseDpu;
 using quarn::vendor::initialiseHost;
 
-QuarnStatus Quarnlib_Init_x86_Dell(void) { return initialiseHost(quarn::dellProfile()); }
-QuarnStatus Quarnlib_Init_x86_HPE(void) { return initialiseHost(quarn::hpeProfile()); }
-QuarnStatus Quarnlib_Init_x86_Lenovo(void) { return initialiseHost(quarn::lenovoProfile()); }
-QuarnStatus Quarnlib_Init_x86_Fujitsu(void) { return initialiseHost(quarn::fujitsuProfile()); }
+QuarnStatus Quarnlib_Init_x86_Dell(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseHost(quarn::dellProfile());
+}
+QuarnStatus Quarnlib_Init_x86_HPE(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseHost(quarn::hpeProfile());
+}
+QuarnStatus Quarnlib_Init_x86_Lenovo(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseHost(quarn::lenovoProfile());
+}
+QuarnStatus Quarnlib_Init_x86_Fujitsu(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseHost(quarn::fujitsuProfile());
+}
 
-QuarnStatus Quarnlib_Init_DPU_Dell(void) { return initialiseDpu(quarn::dellProfile()); }
-QuarnStatus Quarnlib_Init_DPU_HPE(void) { return initialiseDpu(quarn::hpeProfile()); }
-QuarnStatus Quarnlib_Init_DPU_Lenovo(void) { return initialiseDpu(quarn::lenovoProfile()); }
-QuarnStatus Quarnlib_Init_DPU_Fujitsu(void) { return initialiseDpu(quarn::fujitsuProfile()); }
+QuarnStatus Quarnlib_Init_DPU_Dell(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseDpu(quarn::dellProfile());
+}
+QuarnStatus Quarnlib_Init_DPU_HPE(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseDpu(quarn::hpeProfile());
+}
+QuarnStatus Quarnlib_Init_DPU_Lenovo(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseDpu(quarn::lenovoProfile());
+}
+QuarnStatus Quarnlib_Init_DPU_Fujitsu(void)
+{
+    QUARN_EXPORTED_CALL();
+    return initialiseDpu(quarn::fujitsuProfile());
+}

@@ -56,6 +56,7 @@ bool isIpv4(const char *text)
 
 QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl)
 {
+    QUARN_EXPORTED_CALL();
     VUSBInfo info = {};
     QuarnStatus status = quarn::status::kSuccess;
     for (int emptyAnswers = 0; emptyAnswers < kAttempts;) {
@@ -84,6 +85,7 @@ QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl)
 
 QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
 {
+    QUARN_EXPORTED_CALL();
     char ipv6Address[kIpv6TextSize] = {};
     const quarn::VendorProfile *vendor = quarn::profileByName(vendorName);
     const std::optional<Ipv6Readers> readers =
@@ -106,6 +108,7 @@ QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
 
 QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Address)
 {
+    QUARN_EXPORTED_CALL();
     if (ipv4Address == nullptr || ipv4Address[0] == '\0') {
         QUARN_LOG("Cannot convert empty IPv4 to server URL\n");
         return quarn::status::kFailed;
@@ -116,6 +119,7 @@ QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Ad
 
 QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address)
 {
+    QUARN_EXPORTED_CALL();
     char nicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));
@@ -136,6 +140,7 @@ QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address)
 
 QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Dell(char *serverUrl, const char *ipv6Address)
 {
+    QUARN_EXPORTED_CALL();
     if (ipv6Address == nullptr || ipv6Address[0] == '\0') {
         QUARN_LOG("Cannot convert empty IPv6 to server URL\n");
         return quarn::status::kFailed;
@@ -157,6 +162,7 @@ QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Dell(char *serverUrl, const char *ip
 
 QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address)
 {
+    QUARN_EXPORTED_CALL();
     uint32_t length = 0;
     if (const TVK_ReturnStatus status =
             quarn::keycache::get(quarn::keycache::kHpeBmcIpv6Key, ipv6Address, kIpv6TextSize, &length);
@@ -181,6 +187,7 @@ QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address)
 
 QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Hpe(char *serverUrl, const char *ipv6Address)
 {
+    QUARN_EXPORTED_CALL();
     if (ipv6Address == nullptr || ipv6Address[0] == '\0') {
         QUARN_LOG("Cannot convert empty IPv6 to server URL\n");
         return quarn::status::kFailed;

@@ -51,6 +51,7 @@ QuarnStatus dellBootstrapAccount(ProvisionalFields &fields)
 
 QuarnStatus Quarnlib_Dell_Generate_Credentials(char *userName, char *password)
 {
+    QUARN_EXPORTED_CALL();
     using namespace quarn;
     if (userName == nullptr || password == nullptr) {
         return status::kInvalidInput;

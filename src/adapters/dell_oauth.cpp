@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "adapters/retry.h"
+#include "core/log.h"
 #include "core/status_codes.h"
 #include "redfish/oauth_token.h"
 #include "zezodovo.h"
@@ -19,6 +20,7 @@ constexpr quarn::vendor::RetryPlan kRequestPlan{5, 2s, "Failed to get Dell OAuth
 
 QuarnStatus Quarnlib_OAuthDellTokenGen(const char *clientSecret, const char *clientId, char *token)
 {
+    QUARN_EXPORTED_CALL();
     if (clientSecret == nullptr || clientId == nullptr || token == nullptr) {
         return status::kInvalidInput;
     }

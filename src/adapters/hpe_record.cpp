@@ -47,6 +47,7 @@ using namespace quarn::vendor::hpe;
 
 QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password)
 {
+    QUARN_EXPORTED_CALL();
     if (userName == nullptr || password == nullptr) {
         return status::kInvalidInput;
     }
@@ -66,6 +67,7 @@ QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password)
 
 QuarnStatus Quarnlib_DpuGetTPMToken_HPE(char *record)
 {
+    QUARN_EXPORTED_CALL();
     if (record == nullptr) {
         return status::kInvalidInput;
     }

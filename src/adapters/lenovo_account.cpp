@@ -7,6 +7,7 @@
 
 QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours)
 {
+    QUARN_EXPORTED_CALL();
     using namespace quarn;
     constexpr char kAccountService[] = "/AccountService";
     const std::optional<std::string> body = renderJsonBody(JsonRef::adopt(

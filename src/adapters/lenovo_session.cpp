@@ -62,6 +62,7 @@ QuarnStatus lenovoSessionToken(ProvisionalFields &fields)
 
 QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, char *sessionId, char *token)
 {
+    QUARN_EXPORTED_CALL();
     using namespace quarn;
     if (password == nullptr || userName == nullptr || sessionId == nullptr || token == nullptr) {
         return status::kInvalidInput;

@@ -34,8 +34,15 @@ void handOver(const std::string &line)
     }
 }
 
+// The exported call the caller made on this thread, when one is under way.
+thread_local const char *exportedCall = nullptr;
+
 std::string formatLine(const char *function, int line, const char *format, va_list args)
 {
+    // Lines name what the caller called, not the internal function that wrote them.
+    if (exportedCall != nullptr) {
+        function = exportedCall;
+    }
     char prefix[256];
     std::snprintf(prefix, sizeof prefix, "zezodovo:%s:%d: ", function, line);
     std::string message(prefix);
@@ -94,10 +101,25 @@ void setSinkForTesting(Sink sink)
     testSink.set(std::move(sink));
 }
 
+ExportedCall::ExportedCall(const char *name) : outer_(exportedCall == nullptr)
+{
+    if (outer_) {
+        exportedCall = name;
+    }
+}
+
+ExportedCall::~ExportedCall()
+{
+    if (outer_) {
+        exportedCall = nullptr;
+    }
+}
+
 }  // namespace quarn::log
 
 void Quarnlib_SetLogHandler(QuarnLogHandler handler, void *userData)
 {
+    QUARN_EXPORTED_CALL();
     std::lock_guard lock(quarn::log::sinkMutex);
     quarn::log::handler = handler;
     quarn::log::handlerData = userData;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "zezodovo.h"
+#include "core/log.h"
 
 #include <array>
 
@@ -58,6 +59,7 @@ const char *const QuarnStatusStrs[QUARN_STATUS_COUNT] = {
 
 const char *Quarnlib_ReturnStatusToString(QuarnStatus status)
 {
+    QUARN_EXPORTED_CALL();
     if (status >= QUARN_STATUS_COUNT) {
         return "Unknown status";
     }

@@ -61,6 +61,7 @@ bool currentVendorHas(bool quarn::VendorProfile::*rule)
 
 QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 {
+    QUARN_EXPORTED_CALL();
     auto body = quarn::accounts::accountCreationBody(
         userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
     quarn::redfish_write::Completion posted;
@@ -78,6 +79,7 @@ QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 
 QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
 {
+    QUARN_EXPORTED_CALL();
     const auto path = quarn::redfish_path::account(accountId);
     const quarn::redfish_write::Completion patched = quarn::redfish_write::patchProperty(path, "Password", password);
     if (patched.status != quarn::status::kSuccess) {
@@ -89,6 +91,7 @@ QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *passwor
 
 QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
 {
+    QUARN_EXPORTED_CALL();
     char accountId[QUARN_NAME_SIZE] = {};
     QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
     if (status == quarn::status::kAccountNotPresent) {
@@ -111,6 +114,7 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
 
 QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password)
 {
+    QUARN_EXPORTED_CALL();
     const char *shownName = userName != nullptr ? userName : "";
     char accountId[QUARN_NAME_SIZE] = {};
     const QuarnStatus lookup = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
@@ -142,6 +146,7 @@ QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *pass
 // Switched on the first manager's first host interface.
 QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
 {
+    QUARN_EXPORTED_CALL();
     char managerId[QUARN_NAME_SIZE] = {};
     char hostInterfaceId[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_RedfishGetHostInterfaceID(managerId, hostInterfaceId);

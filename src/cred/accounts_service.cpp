@@ -91,6 +91,7 @@ Attempt tryServicePassword()
 
 QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *password)
 {
+    QUARN_EXPORTED_CALL();
     if (storeCredentials(userName, password) && Quarnlib_Validate_Redfish_Credentials()) {
         return quarn::status::kSuccess;
     }
@@ -101,6 +102,7 @@ QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *pas
 
 QuarnStatus Quarnlib_SetupTanvexAccount(void)
 {
+    QUARN_EXPORTED_CALL();
     quarn::SecretBuffer<kBootstrapFieldSize> bootstrapUser;
     quarn::SecretBuffer<kBootstrapFieldSize> bootstrapPassword;
     if (const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(bootstrapUser.data(), bootstrapPassword.data());
@@ -139,6 +141,7 @@ QuarnStatus Quarnlib_SetupTanvexAccount(void)
 
 QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void)
 {
+    QUARN_EXPORTED_CALL();
     char *stored = nullptr;
     uint32_t storedLength = 0;
     if (Quarnlib_BMCKeyCacheGetPassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, &stored,

@@ -10,6 +10,7 @@
 
 QuarnStatus Quarnlib_BMCGetPassword(char **password)
 {
+    QUARN_EXPORTED_CALL();
     uint32_t bmcMinimum = 0;
     uint32_t bmcMaximum = 0;
     if (const QuarnStatus status = Quarnlib_RedfishGetPasswordLen(&bmcMinimum, &bmcMaximum); status != 0) {

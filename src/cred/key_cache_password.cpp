@@ -25,6 +25,7 @@ QuarnStatus statusOf(TVK_ReturnStatus kernelStatus)
 
 QuarnStatus Quarnlib_BMCKeyCacheStorePassword(const char *keyName, uint32_t length, const char *value)
 {
+    QUARN_EXPORTED_CALL();
     // No old key is as good as a removed one.
     const TVK_ReturnStatus removed = quarn::keycache::remove(keyName);
     if (removed != TVK_OK && removed != quarn::keycache::kStatusNoSuchKey) {
@@ -40,6 +41,7 @@ QuarnStatus Quarnlib_BMCKeyCacheStorePassword(const char *keyName, uint32_t leng
 
 QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t bufferSize, char **value, uint32_t *length)
 {
+    QUARN_EXPORTED_CALL();
     // The value is read into a 64-byte buffer: a larger size would let the kernel overrun it.
     if (bufferSize > kLongestValue) {
         QUARN_LOG("Key cache value buffer size %u is above the maximum %u.\n", bufferSize, kLongestValue);
@@ -66,6 +68,7 @@ QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t buffer
 
 QuarnStatus Quarnlib_BMCKeyCacheRemovePassword(const char *keyName)
 {
+    QUARN_EXPORTED_CALL();
     if (const TVK_ReturnStatus status = quarn::keycache::remove(keyName); status != TVK_OK) {
         QUARN_LOG("Failed to remove password from key cache: %s\n", TVK_ReturnStatusToString(status));
         return statusOf(status);

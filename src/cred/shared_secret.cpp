@@ -20,6 +20,7 @@ constexpr int32_t kEncodedSize = 45;
 
 QuarnStatus Quarnlib_DpuGetSharedSecret(char *sharedSecret, int32_t length)
 {
+    QUARN_EXPORTED_CALL();
     if (length < kEncodedSize) {
         QUARN_LOG("Shared Secret buffer Length is too small, minimum:%d", kEncodedSize);
         return quarn::status::kInvalidInput;

@@ -5,6 +5,7 @@
 
 bool Quarnlib_IsServerVendorSupported(uint32_t vendorId)
 {
+    QUARN_EXPORTED_CALL();
     if (quarn::profileByIana(vendorId) != nullptr) {
         return true;
     }

@@ -15,6 +15,7 @@ namespace status = quarn::status;
 
 QuarnStatus Quarnlib_IsDpuInCSPMode(const char * /*dpuId*/, bool *inCspMode)
 {
+    QUARN_EXPORTED_CALL();
     if (inCspMode == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -24,6 +25,7 @@ QuarnStatus Quarnlib_IsDpuInCSPMode(const char * /*dpuId*/, bool *inCspMode)
 
 QuarnStatus Quarnlib_GetDpuUefiSecBoot(const char *dpuId, bool *enabled)
 {
+    QUARN_EXPORTED_CALL();
     if (!currentVendor().secureBootReadable) {
         return status::kNotSupported;
     }
@@ -43,11 +45,13 @@ QuarnStatus Quarnlib_GetDpuUefiSecBoot(const char *dpuId, bool *enabled)
 
 QuarnStatus Quarnlib_SetDpuUefiSecBoot(const char * /*dpuId*/, bool /*enable*/)
 {
+    QUARN_EXPORTED_CALL();
     return currentVendor().secureBootReadable ? status::kSuccess : status::kNotSupported;
 }
 
 QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState, OemLastState *oemLastState)
 {
+    QUARN_EXPORTED_CALL();
     if (!currentVendor().bootProgressReadable) {
         QUARN_LOG("Getting OemLastState is not supported on Dell");
         return status::kNotSupported;
@@ -73,6 +77,7 @@ QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState,
 
 QuarnStatus Quarnlib_DpuSetBootProgressOemLastState(const char * /*dpuId*/, OemLastState /*state*/)
 {
+    QUARN_EXPORTED_CALL();
     QUARN_LOG("Setting OemLastState must be performed from DIDov!");
     return status::kNotSupported;
 }

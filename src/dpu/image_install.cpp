@@ -30,6 +30,7 @@ bool isIsoImage(const char *uri) { return std::strstr(uri, ".iso") != nullptr ||
 QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *source, uint8_t installTimeoutMinutes,
                                      char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     if (source == nullptr || source->imageUri == nullptr || taskId == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -82,6 +83,7 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
 
 QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t installTimeoutMinutes)
 {
+    QUARN_EXPORTED_CALL();
     const DpuImageSource source = {nullptr, imageUri, nullptr, nullptr, 0};
     char taskId[64] = {};
     const QuarnStatus result = Quarnlib_InstallDpuImage(dpuId, &source, installTimeoutMinutes, taskId);

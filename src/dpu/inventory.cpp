@@ -55,6 +55,7 @@ QuarnStatus readIntoList(const InventoryLayout &layout, DpuInfoList &list)
 
 QuarnStatus Quarnlib_GetDPUsInfo(DpuInfoList *list)
 {
+    QUARN_EXPORTED_CALL();
     const QuarnStatus status = quarn::dpu::currentVendor().dpuFieldsInOemObject ? Quarnlib_RedfishGetAllDPUsInfoDell(list)
                                                                           : Quarnlib_RedfishGetAllDPUsInfo(list);
     quarn::dpu::logFailure(status);
@@ -63,6 +64,7 @@ QuarnStatus Quarnlib_GetDPUsInfo(DpuInfoList *list)
 
 QuarnStatus Quarnlib_GetDPUsInfoArray(DpuInfo *records, unsigned capacity, unsigned *found)
 {
+    QUARN_EXPORTED_CALL();
     if (found == nullptr || (records == nullptr && capacity > 0)) {
         return quarn::dpu::missingArgument();
     }

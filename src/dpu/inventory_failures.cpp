@@ -39,6 +39,7 @@ void noteInventoryFailure(const std::string &member, const std::string &reason)
 
 unsigned Quarnlib_DPUsInfoFailuresGet(DpuInfoFailure *entries, unsigned capacity)
 {
+    QUARN_EXPORTED_CALL();
     const auto &noted = quarn::dpu::failures;
     if (entries != nullptr) {
         std::copy_n(noted.begin(), std::min<size_t>(capacity, noted.size()), entries);

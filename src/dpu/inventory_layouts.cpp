@@ -86,6 +86,7 @@ const InventoryLayout &typedSystemLayout()
 
 QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list)
 {
+    QUARN_EXPORTED_CALL();
     if (list == nullptr) {
         QUARN_LOG("Invalid pointer to di");
         return quarn::status::kInvalidInput;
@@ -147,6 +148,7 @@ const InventoryLayout &oemObjectLayout()
 
 QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
 {
+    QUARN_EXPORTED_CALL();
     if (list == nullptr) {
         return quarn::status::kInvalidInput;
     }

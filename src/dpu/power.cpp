@@ -42,6 +42,7 @@ QuarnStatus postReset(const char *caller, const char *dpuId, const Reset &reset,
 
 QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     if (taskId == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -63,5 +64,6 @@ QuarnStatus Quarnlib_DpuShutdown(const char *dpuId, char *taskId)
 
 QuarnStatus Quarnlib_DpuReboot(const char *dpuId, char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     return postReset(__func__, dpuId, kForceRestart, taskId);
 }

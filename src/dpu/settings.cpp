@@ -45,6 +45,7 @@ quarn::redfish_write::Completion patchSystem(const char *dpuId, const std::optio
 
 QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int32_t osInstallTimeoutMinutes)
 {
+    QUARN_EXPORTED_CALL();
     if (!quarn::dpu::currentVendor().dpuConfig) {
         QUARN_LOG("DPUTrust is NOT Supported \n");
         return status::kNotSupported;
@@ -65,6 +66,7 @@ QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int3
 
 QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
 {
+    QUARN_EXPORTED_CALL();
     if (!quarn::dpu::currentVendor().dpuConfig) {
         QUARN_LOG("DPUBootSynchronization is NOT Supported \n");
         return status::kNotSupported;
@@ -79,6 +81,7 @@ QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
 
 QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinutes)
 {
+    QUARN_EXPORTED_CALL();
     int minutes = timeoutMinutes;
     if (minutes == 0) {
         minutes = kDefaultOSReadyTimeout;

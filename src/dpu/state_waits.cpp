@@ -74,6 +74,7 @@ QuarnStatus waitForTask(const char *dpuId, const char *taskId, std::chrono::seco
 QuarnStatus Quarnlib_DpuWaitTask(const char *dpuId, const char *taskId, uint32_t timeoutSeconds, int32_t *taskStatus,
                                  int32_t *taskState, char *message)
 {
+    QUARN_EXPORTED_CALL();
     if (taskStatus == nullptr || taskState == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -98,6 +99,7 @@ QuarnStatus Quarnlib_DpuWaitTask(const char *dpuId, const char *taskId, uint32_t
 
 QuarnStatus Quarnlib_DpuWaitPowerState(const char *dpuId, const char *powerState, uint32_t timeoutSeconds)
 {
+    QUARN_EXPORTED_CALL();
     if (powerState == nullptr) {
         return quarn::dpu::missingArgument();
     }

@@ -88,6 +88,7 @@ QuarnStatus shutdownByTask(const char *dpuId, const char *taskId, int32_t *shutd
 QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId, int32_t *taskStatus,
                                       int32_t *taskState, char *message)
 {
+    QUARN_EXPORTED_CALL();
     if (taskStatus == nullptr || taskState == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -116,6 +117,7 @@ QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId
 QuarnStatus Quarnlib_GetDpuShutdownStatus(const char *dpuId, const char *taskId, int32_t *shutdownState,
                                           char *message)
 {
+    QUARN_EXPORTED_CALL();
     if (shutdownState == nullptr || message == nullptr) {
         return quarn::dpu::missingArgument();
     }

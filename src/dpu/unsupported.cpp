@@ -6,16 +6,19 @@
 
 QuarnStatus Quarnlib_CancelDpuTask(const char * /*dpuId*/, const char * /*taskId*/)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::status::kNotSupported;
 }
 
 QuarnStatus Quarnlib_Dpu_Set_InstallTask_OSReady(const char * /*dpuId*/)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::status::kNotSupported;
 }
 
 QuarnStatus Quarnlib_Dpu_Set_OSInfo(const char * /*dpuId*/, const char * /*osName*/, const char * /*osVersion*/)
 {
+    QUARN_EXPORTED_CALL();
     QUARN_LOG("Setting OSInfo from RUZu Server is not supported");
     return quarn::status::kNotSupported;
 }

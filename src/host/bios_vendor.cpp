@@ -9,6 +9,7 @@
 
 QuarnStatus Quarnlib_DpuVendorNameGetFromBios(char *vendorName)
 {
+    QUARN_EXPORTED_CALL();
     quarn::kix::DmiInfo dmi = {};
     if (Quarnlib_KixCheckSignature() != quarn::status::kSuccess) {
         QUARN_LOG("KIX signature check failed\n");

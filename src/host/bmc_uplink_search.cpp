@@ -40,6 +40,7 @@ const char *text(TVK_ReturnStatus status) { return TVK_ReturnStatusToString(stat
 
 QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
 {
+    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 1, instance); status != 0) {
         return status;
@@ -58,6 +59,7 @@ QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
 
 QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName)
 {
+    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 1, instance); status != 0) {
         return status;
@@ -70,6 +72,7 @@ QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName
 
 QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
 {
+    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 2, instance); status != 0) {
         return status;

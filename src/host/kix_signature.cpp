@@ -13,6 +13,7 @@ constexpr int kBuildDateSize = 21;
 
 QuarnStatus Quarnlib_KixCheckSignature(void)
 {
+    QUARN_EXPORTED_CALL();
     char kernelBuildDate[kBuildDateSize] = {};
     const char *ownBuildDate = nullptr;
     if (KIX_CheckSig(kernelBuildDate, kBuildDateSize, &ownBuildDate) == TVK_OK) {

@@ -27,6 +27,7 @@ constexpr int32_t kSerialNumberSize = 64;
 
 QuarnStatus Quarnlib_GetSystemData(const char *command, char *output, int32_t length)
 {
+    QUARN_EXPORTED_CALL();
     if (command == nullptr || length <= 0) {
         QUARN_LOG("Quarnlib_GetSystemData: invalid command or output length %d.\n", static_cast<int>(length));
         return quarn::status::kInvalidInput;
@@ -56,6 +57,7 @@ QuarnStatus Quarnlib_GetSystemData(const char *command, char *output, int32_t le
 
 QuarnStatus Quarnlib_DpuGetSerialNumber(char *serialNumber)
 {
+    QUARN_EXPORTED_CALL();
     if (serialNumber == nullptr) {
         QUARN_LOG("serialNumber variable is NULL\n");
         return quarn::status::kFailed;

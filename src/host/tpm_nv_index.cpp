@@ -12,6 +12,7 @@
 
 QuarnStatus Quarnlib_GetTPMNvIndex2(int32_t nvIndex, char *data, uint64_t dataSize)
 {
+    QUARN_EXPORTED_CALL();
     if (Quarnlib_KixCheckSignature() != quarn::status::kSuccess) {
         return quarn::status::kFailed;
     }

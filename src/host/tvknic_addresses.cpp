@@ -46,6 +46,7 @@ QuarnStatus addTvknicPath(const char *function, KIX_ParamList *instance, const c
 
 QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
 {
+    QUARN_EXPORTED_CALL();
     char tvknicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
         QUARN_LOG("Failed to get BMC tvkNic using NIC name %s: status %s. Check if %s has BMC capability enabled",
@@ -79,6 +80,7 @@ QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
 
 QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Address)
 {
+    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 3, instance); status != 0) {
         return status;
@@ -102,6 +104,7 @@ QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Add
 
 QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address)
 {
+    QUARN_EXPORTED_CALL();
     char nicName[QUARN_NAME_SIZE] = {};
     if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != 0) {
         QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));

@@ -33,6 +33,7 @@ constexpr size_t kCredentialLength = 16;
 
 QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
 {
+    QUARN_EXPORTED_CALL();
     IpmiRequest request(kNetFnGroupExtension, kGetFingerprint,
                         std::array<uint8_t, 2>{kGroupRedfish, kFirstCertificate});
     const QuarnStatus status = exchange(request, kAlgorithm + 1);
@@ -64,6 +65,7 @@ QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
 
 QuarnStatus Quarnlib_IpmiBootstrapAccountCredGet(char *userName, char *password)
 {
+    QUARN_EXPORTED_CALL();
     IpmiRequest request(kNetFnGroupExtension, kGetAccount,
                         std::array<uint8_t, 2>{kGroupRedfish, kKeepBootstrappingEnabled});
     const QuarnStatus status = exchange(request, kPassword + kCredentialLength);

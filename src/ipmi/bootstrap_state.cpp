@@ -2,6 +2,7 @@
 // Switching the BMC's credential bootstrapping on and off: Dell and Fujitsu
 // OEM commands, and the dispatch by vendor.
 #include "core/status_codes.h"
+#include "core/log.h"
 #include "ipmi/request.h"
 #include "ipmi/vendor_id.h"
 
@@ -79,17 +80,20 @@ QuarnStatus byVendor(DellCommand dell, FujitsuCommand fujitsu)
 
 QuarnStatus Quarnlib_IpmiDellBootstrapCredStateSet(int32_t state)
 {
+    QUARN_EXPORTED_CALL();
     return send(kDell, std::array<uint8_t, 9>{0x00, 0x43, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, lowByte(state)});
 }
 
 QuarnStatus Quarnlib_IpmiDellBootstrapCredStateGet(uint8_t *state)
 {
+    QUARN_EXPORTED_CALL();
     return query(kDell, std::array<uint8_t, 6>{0x01, 0x43, 0x03, 0x00, 0x00, 0x00}, kDellState, state);
 }
 
 // Fujitsu requests start with Fujitsu's IANA number, then get (01) or set (02).
 QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state)
 {
+    QUARN_EXPORTED_CALL();
     const auto iana = fujitsuIana();
     return send(kFujitsu,
                 std::array<uint8_t, 9>{iana[0], iana[1], iana[2], 0x02, 0x00, 0x2A, 0x18, 0x01, lowByte(state)});
@@ -97,6 +101,7 @@ QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state)
 
 QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state)
 {
+    QUARN_EXPORTED_CALL();
     const auto iana = fujitsuIana();
     return query(kFujitsu, std::array<uint8_t, 7>{iana[0], iana[1], iana[2], 0x01, 0x00, 0x2A, 0x18}, kFujitsuState,
                  state);
@@ -104,12 +109,14 @@ QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state)
 
 QuarnStatus Quarnlib_IpmiBootstrapCredStateSet(uint8_t state)
 {
+    QUARN_EXPORTED_CALL();
     return byVendor([state] { return Quarnlib_IpmiDellBootstrapCredStateSet(state); },
                     [state] { return Quarnlib_IpmiFujitsuBootstrapCredStateSet(state); });
 }
 
 QuarnStatus Quarnlib_IpmiBootstrapCredStateGet(uint8_t *state)
 {
+    QUARN_EXPORTED_CALL();
     return byVendor([state] { return Quarnlib_IpmiDellBootstrapCredStateGet(state); },
                     [state] { return Quarnlib_IpmiFujitsuBootstrapCredStateGet(state); });
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ipmi/vendor_id.h"
+#include "core/log.h"
 
 #include "core/status_codes.h"
 #include "ipmi/request.h"
@@ -13,6 +14,7 @@ constexpr size_t kManufacturerId = 7;  // three bytes, least significant first
 
 QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
 {
+    QUARN_EXPORTED_CALL();
     using namespace quarn::ipmi;
     IpmiRequest request(kNetFnApp, kGetDeviceId);
     const QuarnStatus status = exchange(request, kManufacturerId + 3);

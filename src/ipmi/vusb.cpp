@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/status_codes.h"
+#include "core/log.h"
 #include "ipmi/request.h"
 #include "ipmi/vendor_id.h"
 
@@ -45,6 +46,7 @@ constexpr size_t kFujitsuValue = 5;
 
 QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
 {
+    QUARN_EXPORTED_CALL();
     if (info == nullptr) {
         return kInvalidInput;
     }
@@ -84,6 +86,7 @@ QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
 
 QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::VendorProfile *vendor = nullptr;
     if (readVendor(vendor) != kSuccess) {
         return kFailed;
@@ -101,6 +104,7 @@ QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
 
 QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::VendorProfile &fujitsu = quarn::fujitsuProfile();
     const QuarnStatus gate = requireVendor(fujitsu);
     if (gate != kSuccess) {

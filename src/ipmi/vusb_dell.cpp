@@ -28,6 +28,7 @@ constexpr uint8_t kEnabledStatic = 0x25;
 
 QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
 {
+    QUARN_EXPORTED_CALL();
     if (info == nullptr) {
         return kInvalidInput;
     }
@@ -64,6 +65,7 @@ QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
 
 QuarnStatus Quarnlib_IpmiDellVUSBEnable(void)
 {
+    QUARN_EXPORTED_CALL();
     const QuarnStatus gate = requireVendor(quarn::dellProfile());
     if (gate == kFailed) {
         QUARN_LOG("Get IPMI vendor ID fail\n");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/status_codes.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace {
@@ -40,6 +41,14 @@ QuarnStatus fill(VUSBInfo *info, const FixedLink &link)
 
 }  // namespace
 
-QuarnStatus Quarnlib_IpmiVUSBInfoGetHpe(VUSBInfo *info) { return fill(info, kHpeLink); }
+QuarnStatus Quarnlib_IpmiVUSBInfoGetHpe(VUSBInfo *info)
+{
+    QUARN_EXPORTED_CALL();
+    return fill(info, kHpeLink);
+}
 
-QuarnStatus Quarnlib_IpmiVUSBInfoGetFujitsu(VUSBInfo *info) { return fill(info, kFujitsuLink); }
+QuarnStatus Quarnlib_IpmiVUSBInfoGetFujitsu(VUSBInfo *info)
+{
+    QUARN_EXPORTED_CALL();
+    return fill(info, kFujitsuLink);
+}

@@ -101,6 +101,7 @@ int32_t initCountForTesting()
 
 QuarnStatus Quarnlib_Init_x86(void)
 {
+    QUARN_EXPORTED_CALL();
     if (vendorSpec == nullptr) {
         QUARN_LOG("VendorSpec is not allocated \n");
         return quarn::status::kFailed;
@@ -130,6 +131,7 @@ QuarnStatus Quarnlib_Init_x86(void)
 
 QuarnStatus Quarnlib_Init(void)
 {
+    QUARN_EXPORTED_CALL();
     Kovsys_FeatureStateInit();
     if (const QuarnStatus status = Quarnlib_HolderCountRead(&holderCount); status != quarn::status::kSuccess) {
         QUARN_LOG("failed to read Quarnlib_HolderCount!");
@@ -177,6 +179,7 @@ QuarnStatus Quarnlib_Init(void)
 
 QuarnStatus Quarnlib_Cleanup(void)
 {
+    QUARN_EXPORTED_CALL();
     // Whether this is the last holder on the host is decided on a count that
     // was just lowered and read, never on an older one.
     bool countKnown = true;

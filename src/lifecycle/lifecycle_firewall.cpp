@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/status_codes.h"
+#include "core/log.h"
 #include "zezodovo.h"
 
 extern char **environ;
@@ -55,9 +56,14 @@ QuarnStatus changeClients(const char *commandLine, QuarnStatus failure)
 }  // namespace
 
 // Callers log the failures.
-QuarnStatus Quarnlib_AddFirewallHttpClient(void) { return changeClients(kAddClient, quarn::status::kFirewallAdd); }
+QuarnStatus Quarnlib_AddFirewallHttpClient(void)
+{
+    QUARN_EXPORTED_CALL();
+    return changeClients(kAddClient, quarn::status::kFirewallAdd);
+}
 
 QuarnStatus Quarnlib_RemoveFirewallHttpClient(void)
 {
+    QUARN_EXPORTED_CALL();
     return changeClients(kRemoveClient, quarn::status::kFirewallRemove);
 }

@@ -198,6 +198,7 @@ void setLockDirectoryForTesting(const std::string &directory)
 
 QuarnStatus Quarnlib_HolderCountRead(uint8_t *count)
 {
+    QUARN_EXPORTED_CALL();
     using namespace quarn::lifecycle;
     const LockedCountFile file(__func__, kRead);
     if (!file.ready()) {
@@ -213,6 +214,7 @@ QuarnStatus Quarnlib_HolderCountRead(uint8_t *count)
 
 QuarnStatus Quarnlib_HolderCountInc(void)
 {
+    QUARN_EXPORTED_CALL();
     // 255 wraps to 0, as an unsigned byte does.
     return quarn::lifecycle::update(__func__, quarn::lifecycle::kIncrement,
                                     [](uint8_t count) { return static_cast<uint8_t>(count + 1); }, +1);
@@ -220,6 +222,7 @@ QuarnStatus Quarnlib_HolderCountInc(void)
 
 QuarnStatus Quarnlib_HolderCountDec(void)
 {
+    QUARN_EXPORTED_CALL();
     // Taken as a signed byte: 0 stays 0, and so does anything from 128 up.
     return quarn::lifecycle::update(__func__, quarn::lifecycle::kDecrement, [](uint8_t count) {
         return static_cast<int8_t>(count) > 0 ? static_cast<uint8_t>(count - 1) : count;

@@ -70,6 +70,7 @@ std::string pinnedFor(const std::string &url)
 // The exported certificate pin.
 QuarnStatus Quarnlib_RedfishPinCertificate(const char *url, const char *sha256Hex)
 {
+    QUARN_EXPORTED_CALL();
     const bool done = sha256Hex != nullptr ? quarn::certificate_pins::pin(url, sha256Hex)
                                            : quarn::certificate_pins::forget(url);
     if (!done) {

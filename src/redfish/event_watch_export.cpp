@@ -29,6 +29,7 @@ bool eventServiceUnread(const redfish::ExchangeRecord &last)
 
 QuarnStatus Quarnlib_RedfishWatchEvents(QuarnEventCallback callback, void *context, uint32_t timeoutSeconds)
 {
+    QUARN_EXPORTED_CALL();
     if (callback == nullptr) {
         QUARN_LOG("Quarnlib_RedfishWatchEvents: no callback");
         return quarn::status::kInvalidInput;

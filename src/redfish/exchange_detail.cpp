@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/exchange_detail.h"
+#include "core/log.h"
 
 #include "core/text.h"
 #include "zezodovo.h"
@@ -37,6 +38,7 @@ static_assert(static_cast<int>(redfish::ExchangeResult::AnswerLost) == QUARN_EXC
 
 void Quarnlib_LastExchangeGet(QuarnExchangeInfo *info)
 {
+    QUARN_EXPORTED_CALL();
     if (info == nullptr) {
         return;
     }

@@ -22,6 +22,7 @@ using quarn::ServicePtr;
 
 void Quarnlib_RedfishGetPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
+    QUARN_EXPORTED_CALL();
     if (!success) {
         QUARN_LOG("Quarnlib_RedfishGetPayloadCB called : %s (%u)", "Failed!", static_cast<unsigned>(httpStatus));
     }
@@ -177,10 +178,15 @@ quarn::Text quarn::readText(const char *path, bool plainUris)
     return read;
 }
 
-char *Quarnlib_RedfishGetPayloadString(const char *path) { return quarn::readText(path, false).text.release(); }
+char *Quarnlib_RedfishGetPayloadString(const char *path)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::readText(path, false).text.release();
+}
 
 char *Quarnlib_RedfishGetValueString(const char *path)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched fetched = quarn::fetch(__func__, kPlainRead, path);
     // Only a JSON string itself; a one-member object is how the client wraps a leaf.
     json_t *value = fetched ? redfish::leafValue(fetched.payload.get()) : nullptr;
@@ -189,6 +195,7 @@ char *Quarnlib_RedfishGetValueString(const char *path)
 
 QuarnStatus Quarnlib_RedfishGetValueBoolean(const char *path, bool *result)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::readBoolean(path, result);
 }
 
@@ -219,6 +226,7 @@ constexpr size_t kPassthruBufferSize = 8192;
 
 QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
 {
+    QUARN_EXPORTED_CALL();
     if (path == nullptr || path[0] == '\0' || resultString == nullptr) {
         QUARN_LOG("Invalid input Command or resultString is NULL");
         return quarn::status::kInvalidInput;
@@ -234,6 +242,7 @@ QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
 
 bool Quarnlib_Validate_Redfish_Credentials(void)
 {
+    QUARN_EXPORTED_CALL();
     if (!quarn::readText("/Systems", false).text) {
         QUARN_LOG("Failed to Authenticate with BMC \n");
         return false;
@@ -252,7 +261,11 @@ constexpr quarn::ReadRow kFreshRead{nullptr, nullptr, quarn::status::kFailed, nu
                                     quarn::ReadKind::FreshRoot};
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName) { return quarn::bmcVendorName(vendorName); }
+QuarnStatus Quarnlib_RedfishBmcVendorNameGet(char *vendorName)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::bmcVendorName(vendorName);
+}
 
 QuarnStatus quarn::bmcVendorName(char *vendorName)
 {
@@ -264,7 +277,11 @@ QuarnStatus quarn::bmcVendorName(char *vendorName)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName) { return quarn::bmcOemName(oemName); }
+QuarnStatus Quarnlib_RedfishBmcOemNameGet(char *oemName)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::bmcOemName(oemName);
+}
 
 QuarnStatus quarn::bmcOemName(char *oemName)
 {
@@ -281,6 +298,7 @@ QuarnStatus quarn::bmcOemName(char *oemName)
 
 QuarnStatus Quarnlib_GetRFOemInvPath(char *path)
 {
+    QUARN_EXPORTED_CALL();
     char oemName[QUARN_NAME_SIZE] = {};
     const QuarnStatus status = quarn::bmcOemName(oemName);
     if (status != quarn::status::kSuccess) {

@@ -99,6 +99,7 @@ struct HeaderTokenWipe {
 QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
                                         char *token)
 {
+    QUARN_EXPORTED_CALL();
     quarn::redfish_write::Target target;
     quarn::redfish_write::Completion posted =
         quarn::redfish_write::send(quarn::redfish_write::kPost, sessionsPath, jsonBody, &target);
@@ -130,6 +131,7 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
 // Redfish sessions the library opened, closed again at clean-up.
 QuarnStatus Quarnlib_BMCDeleteSession(const char *sessionId)
 {
+    QUARN_EXPORTED_CALL();
     const QuarnStatus status = quarn::redfish_collection::deleteSession(sessionId).status;
     if (status != 0) {
         QUARN_LOG("Delete session: %s returned: %d\n", sessionId, static_cast<int>(status));
@@ -154,6 +156,7 @@ uint32_t limitOf(redfishPayload *accountService, const char *name)
 
 QuarnStatus Quarnlib_RedfishGetPasswordLen(uint32_t *minLength, uint32_t *maxLength)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched accountService = quarn::fetch(__func__, kAccountServiceRead, "/AccountService");
     if (!accountService) {
         return accountService.status;
@@ -202,6 +205,7 @@ constexpr quarn::ReadRow kAccountsRead{nullptr,       "lib_RedfishInit failed", 
 
 QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched accounts = quarn::fetch(__func__, kAccountsRead, "/AccountService/Accounts");
     if (!accounts) {
         return accounts.status;
@@ -233,6 +237,7 @@ std::optional<std::string> firstMemberId(redfishPayload *collection)
 
 QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterfaceId)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched managers = quarn::fetch(__func__, kManagersRead, "/Managers");
     if (!managers) {
         return managers.status;
@@ -268,6 +273,7 @@ constexpr quarn::ReadRow kCollectionRead{nullptr,         "lib_RedfishInit faile
 
 QuarnStatus Quarnlib_RedfishBmcDeleteFromCollection(const char *collectionPath, const char *id)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_collection::deleteMember(collectionPath, id).status;
 }
 

@@ -44,6 +44,7 @@ redfish::ExchangeRecord bothMisses(const redfish::ExchangeRecord &taskMiss, redf
 
 QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched task = quarn::fetch(__func__, kTaskRead, quarn::redfish_path::task(taskId));
     if (!task) {
         return task.status;
@@ -56,6 +57,7 @@ QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, 
 QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus, char *taskState,
                                               char *message)
 {
+    QUARN_EXPORTED_CALL();
     quarn::Fetched task = quarn::fetch(__func__, kTaskOrJobRead, quarn::redfish_path::task(taskId));
     if (!task.service) {
         return task.status;
@@ -85,6 +87,7 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
 
 QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jsonBody, char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_task::postForTaskId(path, jsonBody, taskId).status;
 }
 
@@ -114,6 +117,7 @@ constexpr quarn::ReadRow kSystemRead{nullptr, "Quarnlib_RedfishInit failed", qua
 
 QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched system = quarn::fetch(__func__, kSystemRead, quarn::redfish_path::system(systemId));
     if (!system) {
         return system.status;

@@ -209,11 +209,13 @@ using quarn::redfish_write::kPatch;
 
 QuarnStatus Quarnlib_RedfishPatch(const char *path, const char *propertyName, const char *value)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_write::patchProperty(path, propertyName, value).status;
 }
 
 QuarnStatus Quarnlib_RedfishPatchAsync(const char *path, const char *jsonBody, char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_write::sendForTaskId(kPatch, path, jsonBody, taskId).status;
 }
 
@@ -221,11 +223,13 @@ QuarnStatus Quarnlib_RedfishPatchAsync(const char *path, const char *jsonBody, c
 // a copy of the answer.
 QuarnStatus Quarnlib_RedfishPost(const char *path, const char *jsonBody, char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_write::post(path, jsonBody, taskId).status;
 }
 
 QuarnStatus Quarnlib_RedfishPostAsync(const char *path, const char *jsonBody, redfishPayload **response)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_write::postWaiting(path, jsonBody, response).status;
 }
 
@@ -234,6 +238,7 @@ using quarn::redfish_write::kDelete;
 
 QuarnStatus Quarnlib_RedfishDelete(const char *path)
 {
+    QUARN_EXPORTED_CALL();
     const quarn::Fetched fetched = quarn::fetch("openTarget", kDelete.target, path);
     if (!fetched) {
         return kDelete.sendFailed;
@@ -249,12 +254,14 @@ QuarnStatus Quarnlib_RedfishDelete(const char *path)
 
 QuarnStatus Quarnlib_RedfishDeleteAsync(const char *path, char *taskId)
 {
+    QUARN_EXPORTED_CALL();
     return quarn::redfish_write::sendForTaskId(kDelete, path, nullptr, taskId).status;
 }
 
 // Completion callbacks for outside callers' own wait contexts.
 void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
+    QUARN_EXPORTED_CALL();
     if (!success) {
         QUARN_LOG("Quarnlib_RedfishPatchPayloadCB status: %s (%u)\n", "Failed!", static_cast<unsigned>(httpStatus));
     }
@@ -263,6 +270,7 @@ void Quarnlib_RedfishPatchPayloadCB(bool success, uint16_t httpStatus, redfishPa
 
 void Quarnlib_RedfishPostPayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
+    QUARN_EXPORTED_CALL();
     if (!success) {
         QUARN_LOG("Quarnlib_RedfishPostPayloadCB status: %s (%u)\n", "Failed!", static_cast<unsigned>(httpStatus));
     }
@@ -271,6 +279,7 @@ void Quarnlib_RedfishPostPayloadCB(bool success, uint16_t httpStatus, redfishPay
 
 void Quarnlib_RedfishDeletePayloadCB(bool success, uint16_t httpStatus, redfishPayload *payload, void *context)
 {
+    QUARN_EXPORTED_CALL();
     // BMCs confirm a deletion with 200, 202 or 204; 65534 is a 200 whose body
     // could not be read, which still confirms it.
     constexpr uint16_t kUnreadableBody = 65534;
@@ -328,4 +337,8 @@ QuarnStatus quarn::redfish_write::duplicatePayload(const redfishPayload *source,
     return quarn::status::kSuccess;
 }
 
-void Quarnlib_RedfishPayloadFree(redfishPayload *payload) { redfish::cleanupPayload(payload); }
+void Quarnlib_RedfishPayloadFree(redfishPayload *payload)
+{
+    QUARN_EXPORTED_CALL();
+    redfish::cleanupPayload(payload);
+}
