@@ -10,7 +10,7 @@
 namespace redfish {
 void PrintTo(const ServerSentEvent &e, std::ostream *out)
 {
-    *out << "{" << e.type << ", \"" << e.data << "\", id " << e.lastEventId << "}";
+    *out << "{" << e.type << ", \"" << e.data << "\", id " << e.lastEventId << (e.tooLarge ? ", too large" : "") << "}";
 }
 }  // namespace redfish
 
@@ -23,9 +23,9 @@ struct Seen {
     size_t comments = 0;
 };
 
-Seen parseInPieces(const std::string &stream, const std::vector<size_t> &cuts)
+Seen parseInPieces(const std::string &stream, const std::vector<size_t> &cuts, size_t largestEvent)
 {
-    redfish::EventStreamParser parser;
+    redfish::EventStreamParser parser(largestEvent);
     Seen seen;
     size_t from = 0;
     auto take = [&](redfish::ServerSentEvent &&event) { seen.events.push_back(std::move(event)); };
@@ -47,6 +47,7 @@ struct Case {
     std::string lastEventId;
     long long retryMs;
     size_t comments;
+    size_t largestEvent = redfish::kLargestEvent;
 };
 
 const std::string kPretty = "id: 7\n"
@@ -70,6 +71,12 @@ const Case kCases[] = {
     {"AnEmptyIdClearsIt", "id: 3\ndata: a\n\nid\ndata: b\n\n", {{"message", "a", "3"}, {"message", "b", ""}}, "", -1, 0},
     {"AnEventCutOffIsNotDispatched", "id: 1\ndata: whole\n\nid: 2\ndata: half", {{"message", "whole", "1"}}, "1", -1, 0},
     {"ByteOrderMarkDropped", "\xEF\xBB\xBF" "data: a\n\n", {{"message", "a", ""}}, "", -1, 0},
+    // Held to 16 bytes: a line past it drops its event, whose other lines still count.
+    {"ALineTooLongDropsItsEvent", "id: 1\ndata: 0123456789abcdef\nid: 2\nretry: 9\n\ndata: ok\n\n",
+     {{"message", "", "2", true}, {"message", "ok", "2"}}, "2", 9, 0, 16},
+    {"DataLinesTooLongTogether", "event: Alert\ndata: 01234567\ndata: 89\n\ndata: 0123456789\n\n",
+     {{"Alert", "", "", true}, {"message", "0123456789", ""}}, "", -1, 0, 16},
+    {"ACommentTooLongToo", ": keep-alive, and then some\n\n", {{"message", "", "", true}}, "", -1, 0, 16},
 };
 
 class EventStreamFormat : public ::testing::TestWithParam<Case> {};
@@ -85,7 +92,7 @@ TEST_P(EventStreamFormat, SameEventsWhereverTheBytesAreCut)
     }
     cuttings.push_back(everyByte);
     for (const auto &cuts : cuttings) {
-        const Seen seen = parseInPieces(c.stream, cuts);
+        const Seen seen = parseInPieces(c.stream, cuts, c.largestEvent);
         const std::string where = cuts.size() == 1 ? "cut at " + std::to_string(cuts[0]) : std::to_string(cuts.size()) + " cuts";
         EXPECT_EQ(seen.events, c.events) << where;
         EXPECT_EQ(seen.lastEventId, c.lastEventId) << where;

@@ -28,6 +28,10 @@ void EventStreamParser::feed(std::string_view bytes, const OnEvent &onEvent)
             line_.clear();
             continue;
         }
+        if (line_.size() + data_.size() >= largestEvent_) {
+            lineTooLong_ = true;
+            continue;
+        }
         line_ += c;
         if (!started_ && line_.size() == kByteOrderMark.size()) {
             started_ = true;
@@ -41,17 +45,26 @@ void EventStreamParser::feed(std::string_view bytes, const OnEvent &onEvent)
 void EventStreamParser::restart()
 {
     line_.clear();
+    lineTooLong_ = false;
     afterCarriageReturn_ = false;
     started_ = false;
     data_.clear();
     type_.clear();
     dataSeen_ = false;
+    tooLarge_ = false;
     idBuffer_ = lastEventId_;
 }
 
 void EventStreamParser::takeLine(std::string_view line, const OnEvent &onEvent)
 {
     started_ = true;
+    if (lineTooLong_) {
+        // Whatever field it was, the event is dropped; its id and advice still count.
+        lineTooLong_ = false;
+        tooLarge_ = true;
+        data_.clear();
+        return;
+    }
     if (line.empty()) {
         dispatch(onEvent);
         return;
@@ -85,13 +98,16 @@ void EventStreamParser::takeLine(std::string_view line, const OnEvent &onEvent)
 void EventStreamParser::dispatch(const OnEvent &onEvent)
 {
     lastEventId_ = idBuffer_;
-    if (!dataSeen_) {
+    if (!dataSeen_ && !tooLarge_) {
         type_.clear();
         return;
     }
     ServerSentEvent event;
-    data_.pop_back();  // the newline after the last "data:" line
-    event.data = std::move(data_);
+    event.tooLarge = tooLarge_;
+    if (!tooLarge_) {
+        data_.pop_back();  // the newline after the last "data:" line
+        event.data = std::move(data_);
+    }
     if (!type_.empty()) {
         event.type = std::move(type_);
     }
@@ -99,6 +115,7 @@ void EventStreamParser::dispatch(const OnEvent &onEvent)
     data_.clear();
     type_.clear();
     dataSeen_ = false;
+    tooLarge_ = false;
     onEvent(std::move(event));
 }
 

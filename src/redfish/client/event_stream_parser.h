@@ -4,14 +4,17 @@
 // a newline; "id:" is remembered across events (and connections) for a
 // reconnect's Last-Event-ID; "retry:" sets the reconnection delay; lines
 // starting with ":" are comments (keep-alives). Bytes may arrive split
-// anywhere, even between a CR and its LF.
+// anywhere, even between a CR and its LF. An event is held only to a size.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "redfish/client/limits.h"
 
 namespace redfish {
 
@@ -19,6 +22,7 @@ struct ServerSentEvent {
     std::string type = "message";  // "event:", when the BMC names one
     std::string data;              // the "data:" lines joined by "\n"
     std::string lastEventId;       // the stream's last id when the event was dispatched
+    bool tooLarge = false;         // it grew past the parser's limit: its data was dropped
 
     bool operator==(const ServerSentEvent &) const = default;
 };
@@ -26,6 +30,9 @@ struct ServerSentEvent {
 class EventStreamParser {
 public:
     using OnEvent = std::function<void(ServerSentEvent &&)>;
+
+    // largestEvent: the bytes an event may hold, its data and the line being read.
+    explicit EventStreamParser(size_t largestEvent = kLargestEvent) : largestEvent_(largestEvent) {}
 
     // Reads what arrived; each event complete by its end goes to onEvent.
     void feed(std::string_view bytes, const OnEvent &onEvent);
@@ -45,12 +52,15 @@ private:
     void takeLine(std::string_view line, const OnEvent &onEvent);
     void dispatch(const OnEvent &onEvent);
 
+    size_t largestEvent_;
     std::string line_;
+    bool lineTooLong_ = false;          // its rest was dropped: the line is not read
     bool afterCarriageReturn_ = false;  // a LF right after it ends no further line
     bool started_ = false;              // a leading byte order mark is dropped once
     std::string data_;
     std::string type_;
     bool dataSeen_ = false;
+    bool tooLarge_ = false;
     std::string idBuffer_;
     std::string lastEventId_;
     std::optional<std::chrono::milliseconds> retry_;

@@ -64,8 +64,8 @@ bool originsOf(const std::string &data, std::vector<std::string> &origins)
 
 }  // namespace
 
-EventWatch::EventWatch(Service &service, std::string uri, Deadline endBy)
-    : service_(service), url_(urlBelow(service.baseUrl(), uri)), endBy_(endBy)
+EventWatch::EventWatch(Service &service, std::string uri, Deadline endBy, size_t largestEvent)
+    : service_(service), url_(urlBelow(service.baseUrl(), uri)), endBy_(endBy), parser_(largestEvent)
 {
     service_.retain();
 }
@@ -139,7 +139,7 @@ EventWatch::Wake EventWatch::next(Deadline until, std::vector<std::string> &orig
             events_.erase(events_.begin());
             failuresRunning_ = 0;
             eventData_ = std::move(event.data);
-            return originsOf(eventData_, origins) ? Wake::Event : Wake::Reread;
+            return !event.tooLarge && originsOf(eventData_, origins) ? Wake::Event : Wake::Reread;
         }
         std::string bytes;
         switch (stream_->read(bytes, until)) {

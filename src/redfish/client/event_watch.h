@@ -21,14 +21,15 @@ class EventWatch {
 public:
     // uri: the BMC's ServerSentEventUri, a "$filter=..." query added where
     // the caller chose one. Nothing is sent before the first next().
-    EventWatch(Service &service, std::string uri, Deadline endBy);
+    EventWatch(Service &service, std::string uri, Deadline endBy, size_t largestEvent = kLargestEvent);
     ~EventWatch();
     EventWatch(const EventWatch &) = delete;
     EventWatch &operator=(const EventWatch &) = delete;
 
     enum class Wake {
         Event,   // an event came; origins: the OriginOfCondition of each of its records
-        Reread,  // events may have been missed (a new stream, the BMC's buffer exceeded): read again
+        Reread,  // events may have been missed (a new stream, the BMC's buffer exceeded, an event
+                 // too large to hold): read again
         Quiet,   // nothing came by `until`, or the watch's time is up
         Failed,  // the BMC serves no stream, refused it, or it failed twice running: poll instead
     };

@@ -37,5 +37,8 @@ inline constexpr std::chrono::seconds kBackOffTime{60};
 inline constexpr std::chrono::seconds kStreamHeadLimit{10};
 inline constexpr std::chrono::seconds kLongestReconnectPause{60};
 inline constexpr std::chrono::seconds kStreamOutlastsWatch{5};
+// An event larger than this, its data and the line being read, is a broken
+// stream, not something to hold in memory: it is dropped.
+inline constexpr size_t kLargestEvent = kMaxBodyBytes;
 
 }  // namespace redfish
