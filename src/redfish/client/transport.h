@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the client layer asks of the network: one HTTP request, or GETs made
-// together, redirects not followed. Curl in production (request_batch.h);
+// together, redirects not followed. Curl in production (curl/curl_transport.h);
 // tests and fuzzing serve answers from memory instead.
 #pragma once
 
