@@ -77,6 +77,13 @@ namespace quarn::redfish_task {
 // taskId. An answer with a body but no "Id" is the POST's error.
 redfish_write::Completion postForTaskId(const char *path, const char *jsonBody, char *taskId);
 
+// A task's TaskStatus and TaskState, each into 64 bytes.
+QuarnStatus readTaskStatus(const char *taskId, char *taskStatus, char *taskState);
+// The same, else the job of that id (JobStatus, JobState); and the first message.
+QuarnStatus readTaskOrJobStatus(const char *taskId, char *taskStatus, char *taskState, char *message);
+// A system's BootProgress LastState and OemLastState, each into 64 bytes.
+QuarnStatus readBootProgress(const char *systemId, char *lastState, char *oemLastState);
+
 }  // namespace quarn::redfish_task
 
 namespace quarn::redfish_collection {
