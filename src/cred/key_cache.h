@@ -29,5 +29,7 @@ QuarnStatus storePassword(const char *keyName, uint32_t length, const char *valu
 // Into memory the caller frees.
 QuarnStatus getPassword(const char *keyName, uint32_t bufferSize, char **value, uint32_t *length);
 QuarnStatus removePassword(const char *keyName);
+// The DPU's shared secret as Base64 text into length bytes (at least 45).
+QuarnStatus dpuSharedSecret(char *sharedSecret, int32_t length);
 
 }  // namespace quarn::keycache

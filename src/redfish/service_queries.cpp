@@ -96,10 +96,9 @@ struct HeaderTokenWipe {
 
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
-                                        char *token)
+QuarnStatus quarn::redfish_write::openSession(const char *sessionsPath, const char *jsonBody, char *sessionId,
+                                              char *token)
 {
-    QUARN_EXPORTED_CALL();
     quarn::redfish_write::Target target;
     quarn::redfish_write::Completion posted =
         quarn::redfish_write::send(quarn::redfish_write::kPost, sessionsPath, jsonBody, &target);
@@ -126,6 +125,13 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
         closeSession(target, sessionsPath, posted.location, sessionId);
     }
     return status;
+}
+
+QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
+                                        char *token)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::redfish_write::openSession(sessionsPath, jsonBody, sessionId, token);
 }
 
 // Redfish sessions the library opened, closed again at clean-up.

@@ -69,6 +69,10 @@ Completion postWaiting(const ResourcePath &path, const char *jsonBody, redfishPa
 // cannot be rendered or read back). The caller releases it with cleanupPayload.
 QuarnStatus duplicatePayload(const redfishPayload *source, redfishPayload **copy);
 
+// POSTs the session request at sessionsPath: the new session's id and its
+// token, each into 64 bytes; a session left without them is closed again.
+QuarnStatus openSession(const char *sessionsPath, const char *jsonBody, char *sessionId, char *token);
+
 }  // namespace quarn::redfish_write
 
 namespace quarn::redfish_task {
