@@ -41,13 +41,13 @@ HostInitialisation hostInitialisation(Vendor vendor)
 {
     switch (vendor) {
     case Vendor::Dell:
-        return Quarnlib_Init_x86_Dell;
+        return initialiseDellHost;
     case Vendor::Hpe:
-        return Quarnlib_Init_x86_HPE;
+        return initialiseHpeHost;
     case Vendor::Lenovo:
-        return Quarnlib_Init_x86_Lenovo;
+        return initialiseLenovoHost;
     case Vendor::Fujitsu:
-        return Quarnlib_Init_x86_Fujitsu;
+        return initialiseFujitsuHost;
     }
     return nullptr;
 }
@@ -57,25 +57,45 @@ HostInitialisation hostInitialisation(Vendor vendor)
 using quarn::vendor::initialiseDpu;
 using quarn::vendor::initialiseHost;
 
+QuarnStatus quarn::vendor::initialiseDellHost(void)
+{
+    return initialiseHost(quarn::dellProfile());
+}
+
 QuarnStatus Quarnlib_Init_x86_Dell(void)
 {
     QUARN_EXPORTED_CALL();
-    return initialiseHost(quarn::dellProfile());
+    return quarn::vendor::initialiseDellHost();
 }
+QuarnStatus quarn::vendor::initialiseHpeHost(void)
+{
+    return initialiseHost(quarn::hpeProfile());
+}
+
 QuarnStatus Quarnlib_Init_x86_HPE(void)
 {
     QUARN_EXPORTED_CALL();
-    return initialiseHost(quarn::hpeProfile());
+    return quarn::vendor::initialiseHpeHost();
 }
+QuarnStatus quarn::vendor::initialiseLenovoHost(void)
+{
+    return initialiseHost(quarn::lenovoProfile());
+}
+
 QuarnStatus Quarnlib_Init_x86_Lenovo(void)
 {
     QUARN_EXPORTED_CALL();
-    return initialiseHost(quarn::lenovoProfile());
+    return quarn::vendor::initialiseLenovoHost();
 }
+QuarnStatus quarn::vendor::initialiseFujitsuHost(void)
+{
+    return initialiseHost(quarn::fujitsuProfile());
+}
+
 QuarnStatus Quarnlib_Init_x86_Fujitsu(void)
 {
     QUARN_EXPORTED_CALL();
-    return initialiseHost(quarn::fujitsuProfile());
+    return quarn::vendor::initialiseFujitsuHost();
 }
 
 QuarnStatus Quarnlib_Init_DPU_Dell(void)

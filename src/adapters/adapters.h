@@ -9,6 +9,7 @@
 #include "adapters/retry.h"
 #include "core/secrets.h"
 #include "core/vendor_profile.h"
+#include "ipmi/bootstrap.h"
 #include "zezodovo.h"
 
 namespace quarn::vendor {
@@ -62,10 +63,10 @@ struct BootstrapSwitch {
     QuarnStatus (*set)(int32_t state);
 };
 
-inline constexpr BootstrapSwitch kDellBootstrap{Quarnlib_IpmiDellBootstrapCredStateGet,
-                                                Quarnlib_IpmiDellBootstrapCredStateSet};
-inline constexpr BootstrapSwitch kFujitsuBootstrap{Quarnlib_IpmiFujitsuBootstrapCredStateGet,
-                                                   Quarnlib_IpmiFujitsuBootstrapCredStateSet};
+inline constexpr BootstrapSwitch kDellBootstrap{ipmi::dellBootstrapStateGet,
+                                                ipmi::dellBootstrapStateSet};
+inline constexpr BootstrapSwitch kFujitsuBootstrap{ipmi::fujitsuBootstrapStateGet,
+                                                   ipmi::fujitsuBootstrapStateSet};
 
 // Reads the state and switches bootstrapping on when it is off.
 QuarnStatus switchOnBootstrapping(const BootstrapSwitch &bootstrap);
@@ -85,5 +86,28 @@ QuarnStatus lenovoServiceAccount(ProvisionalFields &fields);
 QuarnStatus lenovoSessionToken(ProvisionalFields &fields);
 QuarnStatus fujitsuServiceAccount(ProvisionalFields &fields);
 QuarnStatus fujitsuPlatformAccount(ProvisionalFields &fields);
+
+// ---- What the vendors' exported functions do ------------------------------------
+
+QuarnStatus initialiseDellHost();
+QuarnStatus initialiseHpeHost();
+QuarnStatus initialiseLenovoHost();
+QuarnStatus initialiseFujitsuHost();
+
+// The host's BMC URL from the virtual USB NIC's address.
+QuarnStatus hostBmcServerUrl(char *serverUrl);
+// The DPU's BMC URL from an address, and where the DPU reads that address.
+QuarnStatus serverUrlFromIpv4(char *serverUrl, const char *ipv4Address);
+QuarnStatus dellBmcIpv6Address(char *ipv6Address);
+QuarnStatus dellServerUrlFromIpv6(char *serverUrl, const char *ipv6Address);
+QuarnStatus hpeBmcIpv6Address(char *ipv6Address);
+QuarnStatus hpeServerUrlFromIpv6(char *serverUrl, const char *ipv6Address);
+
+// Dell: the IPMI bootstrap account, asked for again while bootstrapping is off.
+QuarnStatus dellGenerateCredentials(char *userName, char *password);
+// Dell DPU: the OAuth token for the platform account.
+QuarnStatus dellOAuthTokenGen(const char *clientSecret, const char *clientId, char *token);
+// Lenovo DPU: a Redfish session for the platform account.
+QuarnStatus sessionToken(const char *password, const char *userName, char *sessionId, char *token);
 
 }  // namespace quarn::vendor

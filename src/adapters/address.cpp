@@ -9,11 +9,14 @@
 #include <cstring>
 #include <optional>
 
+#include "adapters/adapters.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/vendor_profile.h"
 #include "cred/key_cache.h"
+#include "host/bmc_nic.h"
+#include "ipmi/vusb.h"
 #include "zezodovo.h"
 
 namespace {
@@ -37,9 +40,9 @@ std::optional<Ipv6Readers> ipv6Readers(quarn::DpuBmcAddress address)
 {
     switch (address) {
     case quarn::DpuBmcAddress::DellIpv6Link:
-        return Ipv6Readers{Quarnlib_DpuGetBmcIPv6AddrDell, Quarnlib_DpuGetServerUrlFromIPv6Dell};
+        return Ipv6Readers{quarn::vendor::dellBmcIpv6Address, quarn::vendor::dellServerUrlFromIpv6};
     case quarn::DpuBmcAddress::HpeKeyCacheIpv6:
-        return Ipv6Readers{Quarnlib_DpuGetBmcIPv6AddrHpe, Quarnlib_DpuGetServerUrlFromIPv6Hpe};
+        return Ipv6Readers{quarn::vendor::hpeBmcIpv6Address, quarn::vendor::hpeServerUrlFromIpv6};
     case quarn::DpuBmcAddress::FixedIpv4:
         break;
     }
@@ -54,13 +57,12 @@ bool isIpv4(const char *text)
 
 }  // namespace
 
-QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl)
+QuarnStatus quarn::vendor::hostBmcServerUrl(char *serverUrl)
 {
-    QUARN_EXPORTED_CALL();
     VUSBInfo info = {};
     QuarnStatus status = quarn::status::kSuccess;
     for (int emptyAnswers = 0; emptyAnswers < kAttempts;) {
-        status = Quarnlib_IpmiVUSBInfoGet(&info);
+        status = quarn::ipmi::vusbInfo(&info);
         if (status != quarn::status::kSuccess) {
             QUARN_LOG("Failed to get IPMI vUSB Info. \n");
             return status;
@@ -83,6 +85,12 @@ QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl)
     return quarn::status::kBmcIpNull;
 }
 
+QuarnStatus Quarnlib_RuzuGetBmcServerUrl(char *serverUrl)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::vendor::hostBmcServerUrl(serverUrl);
+}
+
 QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
 {
     QUARN_EXPORTED_CALL();
@@ -91,7 +99,7 @@ QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
     const std::optional<Ipv6Readers> readers =
         vendor != nullptr ? ipv6Readers(vendor->dpuBmcAddress) : std::nullopt;
     if (!readers) {
-        return Quarnlib_DpuGetServerUrlFromIPv4(serverUrl, vendor != nullptr ? vendor->dpuFixedIpv4 : fallbackIpv4());
+        return quarn::vendor::serverUrlFromIpv4(serverUrl, vendor != nullptr ? vendor->dpuFixedIpv4 : fallbackIpv4());
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const QuarnStatus status = readers->readBmcIpv6(ipv6Address);
@@ -106,9 +114,8 @@ QuarnStatus Quarnlib_DpuGetBmcServerUrl(char *serverUrl, const char *vendorName)
     return quarn::status::kFailed;
 }
 
-QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Address)
+QuarnStatus quarn::vendor::serverUrlFromIpv4(char *serverUrl, const char *ipv4Address)
 {
-    QUARN_EXPORTED_CALL();
     if (ipv4Address == nullptr || ipv4Address[0] == '\0') {
         QUARN_LOG("Cannot convert empty IPv4 to server URL\n");
         return quarn::status::kFailed;
@@ -117,20 +124,25 @@ QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Ad
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address)
+QuarnStatus Quarnlib_DpuGetServerUrlFromIPv4(char *serverUrl, const char *ipv4Address)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::vendor::serverUrlFromIpv4(serverUrl, ipv4Address);
+}
+
+QuarnStatus quarn::vendor::dellBmcIpv6Address(char *ipv6Address)
+{
     char nicName[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::kix::bmcNicName(nicName); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));
         return status;
     }
     char tvknicName[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::kix::bmcTvkNicName(nicName, tvknicName); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get tvkNic name using BMC NIC %s: %s", nicName, quarn::status::text(status));
         return status;
     }
-    if (const QuarnStatus status = Quarnlib_GetIPv6AddrFromTvknic(tvknicName, ipv6Address);
+    if (const QuarnStatus status = quarn::kix::ipv6AddressFromTvknic(tvknicName, ipv6Address);
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get BMC IPv6 addr from tvknic %s: %s", tvknicName, quarn::status::text(status));
         return status;
@@ -138,9 +150,14 @@ QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Dell(char *serverUrl, const char *ipv6Address)
+QuarnStatus Quarnlib_DpuGetBmcIPv6AddrDell(char *ipv6Address)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::vendor::dellBmcIpv6Address(ipv6Address);
+}
+
+QuarnStatus quarn::vendor::dellServerUrlFromIpv6(char *serverUrl, const char *ipv6Address)
+{
     if (ipv6Address == nullptr || ipv6Address[0] == '\0') {
         QUARN_LOG("Cannot convert empty IPv6 to server URL\n");
         return quarn::status::kFailed;
@@ -160,9 +177,14 @@ QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Dell(char *serverUrl, const char *ip
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address)
+QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Dell(char *serverUrl, const char *ipv6Address)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::vendor::dellServerUrlFromIpv6(serverUrl, ipv6Address);
+}
+
+QuarnStatus quarn::vendor::hpeBmcIpv6Address(char *ipv6Address)
+{
     uint32_t length = 0;
     if (const TVK_ReturnStatus status =
             quarn::keycache::get(quarn::keycache::kHpeBmcIpv6Key, ipv6Address, kIpv6TextSize, &length);
@@ -185,13 +207,24 @@ QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Hpe(char *serverUrl, const char *ipv6Address)
+QuarnStatus Quarnlib_DpuGetBmcIPv6AddrHpe(char *ipv6Address)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::vendor::hpeBmcIpv6Address(ipv6Address);
+}
+
+QuarnStatus quarn::vendor::hpeServerUrlFromIpv6(char *serverUrl, const char *ipv6Address)
+{
     if (ipv6Address == nullptr || ipv6Address[0] == '\0') {
         QUARN_LOG("Cannot convert empty IPv6 to server URL\n");
         return quarn::status::kFailed;
     }
     std::snprintf(serverUrl, kIpv6UrlSize, "https://[%s]", ipv6Address);
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_DpuGetServerUrlFromIPv6Hpe(char *serverUrl, const char *ipv6Address)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::vendor::hpeServerUrlFromIpv6(serverUrl, ipv6Address);
 }

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "ipmi/bootstrap.h"
 #include "redfish/certificate_pins.h"
 #include "zezodovo.h"
 
@@ -48,7 +49,7 @@ bool pinBmcCertificate(const char *url, PinAttempt attempt)
         return false;
     }
     std::array<uint8_t, kFingerprintLength> fingerprint{};
-    const QuarnStatus status = Quarnlib_IpmiCertFpGet(fingerprint.data());
+    const QuarnStatus status = ipmi::certificateFingerprint(fingerprint.data());
     if (status != status::kSuccess) {
         forgetIfPinnedHere(url);  // the BMC's word now, not an earlier one, decides
         if (attempt == PinAttempt::Final) {

@@ -3,6 +3,10 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "adapters/adapters.h"
+#include "cred/accounts.h"
+#include "cred/key_cache.h"
+#include "host/platform_data.h"
+#include "redfish/reads.h"
 
 namespace quarn::vendor {
 
@@ -10,12 +14,12 @@ bool useAccount(ProvisionalFields &fields, const char *userName, const char *pas
 {
     fields.set(&VendorSpec::userName, userName);
     fields.set(&VendorSpec::password, password);
-    return Quarnlib_Validate_Redfish_Credentials();
+    return validateCredentials();
 }
 
 QuarnStatus useServiceAccount()
 {
-    if (const QuarnStatus status = Quarnlib_ValidateAndUpdateRFAccPasswd(); status != status::kSuccess) {
+    if (const QuarnStatus status = accounts::validateAndUpdateServicePassword(); status != status::kSuccess) {
         QUARN_LOG("Failed to setup Tanvex account on BMC: %s \n", status::text(status));
         return status::kAuthFailed;
     }
@@ -25,12 +29,12 @@ QuarnStatus useServiceAccount()
 QuarnStatus readPlatformAccount(PlatformAccount &account, const PlatformAccountMessages &messages)
 {
     if (const QuarnStatus status =
-            Quarnlib_DpuGetSharedSecret(account.sharedSecret.data(), static_cast<int32_t>(account.sharedSecret.size()));
+            keycache::dpuSharedSecret(account.sharedSecret.data(), static_cast<int32_t>(account.sharedSecret.size()));
         status != status::kSuccess) {
         QUARN_LOG(messages.noSharedSecret, status::text(status));
         return status;
     }
-    if (const QuarnStatus status = Quarnlib_DpuGetSerialNumber(account.serialNumber); status != status::kSuccess) {
+    if (const QuarnStatus status = kix::dpuSerialNumber(account.serialNumber); status != status::kSuccess) {
         QUARN_LOG(messages.noSerialNumber, status::text(status));
         return status;
     }

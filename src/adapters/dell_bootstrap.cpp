@@ -24,7 +24,7 @@ QuarnStatus dellBootstrapAccount(ProvisionalFields &fields)
 {
     SecretBuffer<kAccountFieldSize> userName;
     SecretBuffer<kAccountFieldSize> password;
-    if (const QuarnStatus status = Quarnlib_Dell_Generate_Credentials(userName.data(), password.data());
+    if (const QuarnStatus status = dellGenerateCredentials(userName.data(), password.data());
         status != status::kSuccess) {
         QUARN_LOG("failed to generate credentials for Dell");
         return status;
@@ -41,7 +41,7 @@ QuarnStatus dellBootstrapAccount(ProvisionalFields &fields)
     QUARN_LOG("Failed to validate IPMI Bootstrap account credentials. \n");
     fields.release(&VendorSpec::userName);
     fields.release(&VendorSpec::password);
-    if (Quarnlib_IpmiDellBootstrapCredStateSet(0) != status::kSuccess) {
+    if (ipmi::dellBootstrapStateSet(0) != status::kSuccess) {
         QUARN_LOG("Failed to Disable IPMI Bootstrap State \n");
     }
     return status::kAuthFailed;
@@ -49,9 +49,8 @@ QuarnStatus dellBootstrapAccount(ProvisionalFields &fields)
 
 }  // namespace quarn::vendor
 
-QuarnStatus Quarnlib_Dell_Generate_Credentials(char *userName, char *password)
+QuarnStatus quarn::vendor::dellGenerateCredentials(char *userName, char *password)
 {
-    QUARN_EXPORTED_CALL();
     using namespace quarn;
     if (userName == nullptr || password == nullptr) {
         return status::kInvalidInput;
@@ -63,11 +62,17 @@ QuarnStatus Quarnlib_Dell_Generate_Credentials(char *userName, char *password)
                 status != status::kSuccess) {
                 return status;
             }
-            const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(userName, password);
+            const QuarnStatus status = quarn::ipmi::bootstrapAccountCredentials(userName, password);
             if (status != status::kSuccess && status != status::kBootstrapDisabled) {
                 QUARN_LOG("Failed to Get Ipmi Bootstrap account credentials:%s \n", status::text(status));
             }
             return status;
         },
         vendor::bootstrappingDisabled);
+}
+
+QuarnStatus Quarnlib_Dell_Generate_Credentials(char *userName, char *password)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::vendor::dellGenerateCredentials(userName, password);
 }

@@ -3,6 +3,7 @@
 #include "adapters/adapters.h"
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/reads.h"
 
 namespace quarn::vendor {
 namespace {
@@ -24,13 +25,13 @@ QuarnStatus dellOAuthToken(ProvisionalFields &fields)
     return retry(kDpuTokenPlan, [&] {
         SecretBuffer<QUARN_TOKEN_SIZE> token;
         if (const QuarnStatus status =
-                Quarnlib_OAuthDellTokenGen(account.sharedSecret.data(), account.serialNumber, token.data());
+                dellOAuthTokenGen(account.sharedSecret.data(), account.serialNumber, token.data());
             status != status::kSuccess) {
             QUARN_LOG("Failed to Get OAuthToken: %s \n", status::text(status));
             return status;
         }
         fields.set(&VendorSpec::token, token.data());
-        if (Quarnlib_Validate_Redfish_Credentials()) {
+        if (validateCredentials()) {
             return status::kSuccess;
         }
         fields.release(&VendorSpec::token);

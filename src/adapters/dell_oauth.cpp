@@ -2,6 +2,7 @@
 // Dell DPU: the OAuth token, asked for again while the BMC does not give it.
 #include <chrono>
 
+#include "adapters/adapters.h"
 #include "adapters/retry.h"
 #include "core/log.h"
 #include "core/status_codes.h"
@@ -18,9 +19,8 @@ constexpr quarn::vendor::RetryPlan kRequestPlan{5, 2s, "Failed to get Dell OAuth
 
 }  // namespace
 
-QuarnStatus Quarnlib_OAuthDellTokenGen(const char *clientSecret, const char *clientId, char *token)
+QuarnStatus quarn::vendor::dellOAuthTokenGen(const char *clientSecret, const char *clientId, char *token)
 {
-    QUARN_EXPORTED_CALL();
     if (clientSecret == nullptr || clientId == nullptr || token == nullptr) {
         return status::kInvalidInput;
     }
@@ -29,4 +29,10 @@ QuarnStatus Quarnlib_OAuthDellTokenGen(const char *clientSecret, const char *cli
     }
     return quarn::vendor::retry(kRequestPlan,
                                 [&] { return quarn::redfish_oauth::requestToken(clientId, clientSecret, token); });
+}
+
+QuarnStatus Quarnlib_OAuthDellTokenGen(const char *clientSecret, const char *clientId, char *token)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::vendor::dellOAuthTokenGen(clientSecret, clientId, token);
 }

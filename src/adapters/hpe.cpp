@@ -23,7 +23,7 @@ struct HpeAccount {
 QuarnStatus hpeTpmRecord(ProvisionalFields &fields)
 {
     HpeAccount account;
-    if (const QuarnStatus status = Quarnlib_HPE_GetTPM_Credentials(account.userName.data(), account.password.data());
+    if (const QuarnStatus status = hpe::tpmCredentials(account.userName.data(), account.password.data());
         status != status::kSuccess) {
         return status;
     }
@@ -40,7 +40,7 @@ QuarnStatus hpeKeyCacheRecord(ProvisionalFields &fields)
 {
     return retry(kKeyCachePlan, [&] {
         SecretBuffer<hpe::kRecordSize> record;
-        if (const QuarnStatus status = Quarnlib_DpuGetTPMToken_HPE(record.data()); status != status::kSuccess) {
+        if (const QuarnStatus status = hpe::keyCacheToken(record.data()); status != status::kSuccess) {
             return status;
         }
         HpeAccount account;

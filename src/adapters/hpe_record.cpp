@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "cred/key_cache.h"
+#include "host/platform_data.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
@@ -45,9 +46,8 @@ void splitRecord(const char *record, char *userName, char *password)
 using namespace quarn;
 using namespace quarn::vendor::hpe;
 
-QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password)
+QuarnStatus quarn::vendor::hpe::tpmCredentials(char *userName, char *password)
 {
-    QUARN_EXPORTED_CALL();
     if (userName == nullptr || password == nullptr) {
         return status::kInvalidInput;
     }
@@ -57,7 +57,7 @@ QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password)
         return status::kFailed;
     }
     if (const QuarnStatus status =
-            Quarnlib_GetTPMNvIndex2(static_cast<int32_t>(kTpmNvIndex), record.get(), kRecordSize);
+            kix::tpmNvIndex(static_cast<int32_t>(kTpmNvIndex), record.get(), kRecordSize);
         status != status::kSuccess) {
         return status;
     }
@@ -65,9 +65,14 @@ QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password)
     return status::kSuccess;
 }
 
-QuarnStatus Quarnlib_DpuGetTPMToken_HPE(char *record)
+QuarnStatus Quarnlib_HPE_GetTPM_Credentials(char *userName, char *password)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::vendor::hpe::tpmCredentials(userName, password);
+}
+
+QuarnStatus quarn::vendor::hpe::keyCacheToken(char *record)
+{
     if (record == nullptr) {
         return status::kInvalidInput;
     }
@@ -84,4 +89,10 @@ QuarnStatus Quarnlib_DpuGetTPMToken_HPE(char *record)
         return status::kFailed;
     }
     return status::kSuccess;
+}
+
+QuarnStatus Quarnlib_DpuGetTPMToken_HPE(char *record)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::vendor::hpe::keyCacheToken(record);
 }

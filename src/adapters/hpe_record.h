@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "zezodovo.h"
+
 namespace quarn::vendor::hpe {
 
 inline constexpr size_t kRecordSize = 71;
@@ -16,5 +18,10 @@ inline constexpr size_t kPasswordSize = kPasswordField + 1;
 
 // Each field up to its first NUL, or whole, as a terminated text.
 void splitRecord(const char *record, char *userName, char *password);
+
+// The record from the TPM, split into its two fields.
+QuarnStatus tpmCredentials(char *userName, char *password);
+// The whole record from the key cache.
+QuarnStatus keyCacheToken(char *record);
 
 }  // namespace quarn::vendor::hpe

@@ -40,7 +40,7 @@ QuarnStatus initialiseHost(const VendorProfile &profile)
     char url[kHostUrlSize] = {};
     if (profile.fixedHostUrl != nullptr) {
         copyBounded(url, sizeof url, profile.fixedHostUrl);
-    } else if (const QuarnStatus status = Quarnlib_RuzuGetBmcServerUrl(url); status != status::kSuccess) {
+    } else if (const QuarnStatus status = hostBmcServerUrl(url); status != status::kSuccess) {
         QUARN_LOG(profile.noHostUrl, status::text(status));
         return status;
     }

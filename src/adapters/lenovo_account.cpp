@@ -3,6 +3,7 @@
 #include "core/json_body.h"
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours)
@@ -16,7 +17,7 @@ QuarnStatus Quarnlib_BMCUpdatePWChangeIntervalLenovo(int32_t hours)
         QUARN_LOG("Failed to build the password change interval body\n");
         return status::kNoMemory;
     }
-    const QuarnStatus status = Quarnlib_RedfishPatchAsync(kAccountService, body->c_str(), nullptr);
+    const QuarnStatus status = redfish_write::sendForTaskId(redfish_write::kPatch, kAccountService, body->c_str(), nullptr).status;
     if (status != status::kSuccess) {
         QUARN_LOG("Failed to PATCH MinimumPasswordChangeIntervalHours at %s. Error: %s", kAccountService,
                   status::text(status));

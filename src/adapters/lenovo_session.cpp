@@ -4,6 +4,8 @@
 #include "core/json_body.h"
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "redfish/reads.h"
+#include "redfish/writes.h"
 
 namespace quarn::vendor {
 namespace {
@@ -14,7 +16,7 @@ QuarnStatus openSession(ProvisionalFields &fields, const PlatformAccount &accoun
 {
     SecretBuffer<QUARN_NAME_SIZE> sessionId;
     SecretBuffer<QUARN_TOKEN_SIZE> token;
-    if (const QuarnStatus status = Quarnlib_XAuthTokenGen(account.sharedSecret.data(), account.serialNumber,
+    if (const QuarnStatus status = sessionToken(account.sharedSecret.data(), account.serialNumber,
                                                           sessionId.data(), token.data());
         status != status::kSuccess) {
         QUARN_LOG("Failed to get XAuthToken: %s \n", status::text(status));
@@ -23,14 +25,14 @@ QuarnStatus openSession(ProvisionalFields &fields, const PlatformAccount &accoun
     fields.set(&VendorSpec::token, token.data());
     fields.set(&VendorSpec::sessionId, sessionId.data());
     fields.spec().tokenType = kSessionTokenType;
-    if (Quarnlib_Validate_Redfish_Credentials()) {
+    if (validateCredentials()) {
         return status::kSuccess;
     }
     // The next session request, and the deletion of the refused session,
     // authenticate like the first, not with a token the BMC has just refused.
     // Left open, refused sessions would use up the BMC's session limit.
     fields.release(&VendorSpec::token);
-    Quarnlib_BMCDeleteSession(fields.spec().sessionId);
+    redfish_collection::deleteSession(fields.spec().sessionId);
     fields.release(&VendorSpec::sessionId);
     return status::kAuthFailed;
 }
@@ -55,14 +57,13 @@ QuarnStatus lenovoSessionToken(ProvisionalFields &fields)
         return status::kSuccess;
     }
     // No usable token: the user name and password alone (tokenType stays 2).
-    return Quarnlib_Validate_Redfish_Credentials() ? status::kSuccess : status;
+    return validateCredentials() ? status::kSuccess : status;
 }
 
 }  // namespace quarn::vendor
 
-QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, char *sessionId, char *token)
+QuarnStatus quarn::vendor::sessionToken(const char *password, const char *userName, char *sessionId, char *token)
 {
-    QUARN_EXPORTED_CALL();
     using namespace quarn;
     if (password == nullptr || userName == nullptr || sessionId == nullptr || token == nullptr) {
         return status::kInvalidInput;
@@ -74,10 +75,16 @@ QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, c
         QUARN_LOG("Failed to build the session request body\n");
         return status::kInvalidInput;
     }
-    const QuarnStatus status = Quarnlib_RedfishBMCTokenGet(vendor::kSessions, body->c_str(), sessionId, token);
+    const QuarnStatus status = quarn::redfish_write::openSession(vendor::kSessions, body->c_str(), sessionId, token);
     explicit_bzero(body->data(), body->size());
     if (status != status::kSuccess) {
         QUARN_LOG("Failed to post token extract. Error: %s", status::text(status));
     }
     return status;
+}
+
+QuarnStatus Quarnlib_XAuthTokenGen(const char *password, const char *userName, char *sessionId, char *token)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::vendor::sessionToken(password, userName, sessionId, token);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "zezodovo.h"
 #include "core/log.h"
+#include "core/status_codes.h"
 
 #include <array>
 
@@ -57,11 +58,16 @@ const char *const QuarnStatusStrs[QUARN_STATUS_COUNT] = {
     "Object not present in BMC",
 };
 
+const char *quarn::status::text(QuarnStatus code)
+{
+    if (code >= QUARN_STATUS_COUNT) {
+        return "Unknown status";
+    }
+    return QuarnStatusStrs[code];
+}
+
 const char *Quarnlib_ReturnStatusToString(QuarnStatus status)
 {
     QUARN_EXPORTED_CALL();
-    if (status >= QUARN_STATUS_COUNT) {
-        return "Unknown status";
-    }
-    return QuarnStatusStrs[status];
+    return quarn::status::text(status);
 }

@@ -57,6 +57,7 @@ inline constexpr QuarnStatus kTpmNoData = QUARN_STATUS_TPM_NO_DATA;
 inline constexpr QuarnStatus kAccountNotPresent = QUARN_STATUS_ACCOUNT_NOT_PRESENT;
 inline constexpr QuarnStatus kObjectNotPresent = QUARN_STATUS_OBJECT_NOT_PRESENT;
 
-inline const char *text(QuarnStatus code) { return Quarnlib_ReturnStatusToString(code); }
+// The status's message, as Quarnlib_ReturnStatusToString gives it.
+const char *text(QuarnStatus code);
 
 }  // namespace quarn::status

@@ -11,8 +11,10 @@
 #include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/vendor_profile.h"
+#include "cred/accounts.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/members.h"
+#include "redfish/reads.h"
 #include "redfish/writes.h"
 #include "zezodovo.h"
 
@@ -59,9 +61,8 @@ bool currentVendorHas(bool quarn::VendorProfile::*rule)
 
 }  // namespace
 
-QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
+QuarnStatus quarn::accounts::addAccount(const char *userName, const char *password)
 {
-    QUARN_EXPORTED_CALL();
     auto body = quarn::accounts::accountCreationBody(
         userName, password, currentVendorHas(&quarn::VendorProfile::accountOemNoPasswordChange));
     quarn::redfish_write::Completion posted;
@@ -77,9 +78,14 @@ QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
     return posted.status;
 }
 
-QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
+QuarnStatus Quarnlib_BMCAddAccount(const char *userName, const char *password)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::accounts::addAccount(userName, password);
+}
+
+QuarnStatus quarn::accounts::updateAccount(const char *accountId, const char *password)
+{
     const auto path = quarn::redfish_path::account(accountId);
     const quarn::redfish_write::Completion patched = quarn::redfish_write::patchProperty(path, "Password", password);
     if (patched.status != quarn::status::kSuccess) {
@@ -89,11 +95,16 @@ QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *passwor
     return patched.status;
 }
 
-QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
+QuarnStatus Quarnlib_BMCUpdateAccount(const char *accountId, const char *password)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::accounts::updateAccount(accountId, password);
+}
+
+QuarnStatus quarn::accounts::deleteAccount(const char *userName)
+{
     char accountId[QUARN_NAME_SIZE] = {};
-    QuarnStatus status = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
+    QuarnStatus status = quarn::findAccountId(userName, accountId);
     if (status == quarn::status::kAccountNotPresent) {
         QUARN_LOG("Failed to GET Account Id, account does not exist: %s \n", userName != nullptr ? userName : "");
         return status;
@@ -112,44 +123,54 @@ QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
     return deleted.status;
 }
 
-QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password)
+QuarnStatus Quarnlib_BMCDeleteAccount(const char *userName)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::accounts::deleteAccount(userName);
+}
+
+QuarnStatus quarn::accounts::createPermanentAccount(const char *userName, const char *password)
+{
     const char *shownName = userName != nullptr ? userName : "";
     char accountId[QUARN_NAME_SIZE] = {};
-    const QuarnStatus lookup = Quarnlib_RedfishBmcGetAccountId(userName, accountId);
+    const QuarnStatus lookup = quarn::findAccountId(userName, accountId);
     if (lookup != quarn::status::kSuccess && lookup != quarn::status::kAccountNotPresent) {
         QUARN_LOG("Failed to GET Account Id. Error: %s", quarn::status::text(lookup));
         return lookup;
     }
     // Fujitsu BMCs do not take a new password for an existing account: it is made anew.
     if (lookup == quarn::status::kSuccess && !currentVendorHas(&quarn::VendorProfile::recreateAccountForNewPassword)) {
-        const QuarnStatus status = Quarnlib_BMCUpdateAccount(accountId, password);
+        const QuarnStatus status = quarn::accounts::updateAccount(accountId, password);
         if (status != quarn::status::kSuccess) {
             QUARN_LOG("Failed to update password for user: %s. Error: %s", shownName, quarn::status::text(status));
         }
         return status;
     }
     if (lookup == quarn::status::kSuccess) {
-        if (const QuarnStatus status = Quarnlib_BMCDeleteAccount(userName); status != quarn::status::kSuccess) {
+        if (const QuarnStatus status = quarn::accounts::deleteAccount(userName); status != quarn::status::kSuccess) {
             QUARN_LOG("Failed to delete account: %s \n", shownName);
             return status;
         }
     }
-    const QuarnStatus status = Quarnlib_BMCAddAccount(userName, password);
+    const QuarnStatus status = quarn::accounts::addAccount(userName, password);
     if (status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to add account for user: %s. Error: %s", shownName, quarn::status::text(status));
     }
     return status;
 }
 
-// Switched on the first manager's first host interface.
-QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
+QuarnStatus Quarnlib_BMCCreatePermAccount(const char *userName, const char *password)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::accounts::createPermanentAccount(userName, password);
+}
+
+// Switched on the first manager's first host interface.
+QuarnStatus quarn::accounts::credentialBootstrapSet(bool enable)
+{
     char managerId[QUARN_NAME_SIZE] = {};
     char hostInterfaceId[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_RedfishGetHostInterfaceID(managerId, hostInterfaceId);
+    if (const QuarnStatus status = quarn::findHostInterfaceId(managerId, hostInterfaceId);
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to GET HostInterface ID. Error: %s", quarn::status::text(status));
         return status;
@@ -164,4 +185,10 @@ QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
                   quarn::status::text(status));
     }
     return status;
+}
+
+QuarnStatus Quarnlib_RedfishCredBootstrapSet(bool enable)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::accounts::credentialBootstrapSet(enable);
 }

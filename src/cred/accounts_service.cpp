@@ -11,7 +11,11 @@
 #include "core/secrets.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "cred/accounts.h"
 #include "cred/key_cache.h"
+#include "cred/password.h"
+#include "ipmi/bootstrap.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
 namespace {
@@ -55,7 +59,7 @@ bool storeCredentials(const char *userName, const char *password)
 // After the bootstrap account was accepted, every failure ends here.
 QuarnStatus abandonSetup(const char *bootstrapUser)
 {
-    if (Quarnlib_BMCDeleteAccount(bootstrapUser) != quarn::status::kSuccess) {
+    if (quarn::accounts::deleteAccount(bootstrapUser) != quarn::status::kSuccess) {
         QUARN_LOG("Failed to delete account: %s \n", bootstrapUser);
     }
     clearCredentials();
@@ -69,7 +73,7 @@ enum class Attempt { Accepted, Refused, Abandon };
 Attempt tryServicePassword()
 {
     char *generated = nullptr;
-    if (const QuarnStatus status = Quarnlib_BMCGetPassword(&generated); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::cred::newServicePassword(&generated); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to generate password for BMC account: %s\n", quarn::status::text(status));
         return Attempt::Abandon;
     }
@@ -77,22 +81,21 @@ Attempt tryServicePassword()
     quarn::copyBounded(password.data(), password.size(), generated);
     wipeAndFree(generated);
 
-    if (const QuarnStatus status = Quarnlib_BMCCreatePermAccount(kServiceUser, password.data());
+    if (const QuarnStatus status = quarn::accounts::createPermanentAccount(kServiceUser, password.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to add account/update password for Tanvexaccount: %s\n", quarn::status::text(status));
         return Attempt::Abandon;
     }
     clearCredentials();
-    return Quarnlib_ValidateRFCredentials(kServiceUser, password.data()) == quarn::status::kSuccess ? Attempt::Accepted
+    return quarn::accounts::validateAccount(kServiceUser, password.data()) == quarn::status::kSuccess ? Attempt::Accepted
                                                                                                    : Attempt::Refused;
 }
 
 }  // namespace
 
-QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *password)
+QuarnStatus quarn::accounts::validateAccount(const char *userName, const char *password)
 {
-    QUARN_EXPORTED_CALL();
-    if (storeCredentials(userName, password) && Quarnlib_Validate_Redfish_Credentials()) {
+    if (storeCredentials(userName, password) && quarn::validateCredentials()) {
         return quarn::status::kSuccess;
     }
     QUARN_LOG("Failed to validate account credentials\n");
@@ -100,17 +103,22 @@ QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *pas
     return quarn::status::kAuthFailed;
 }
 
-QuarnStatus Quarnlib_SetupTanvexAccount(void)
+QuarnStatus Quarnlib_ValidateRFCredentials(const char *userName, const char *password)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::accounts::validateAccount(userName, password);
+}
+
+QuarnStatus quarn::accounts::setupServiceAccount()
+{
     quarn::SecretBuffer<kBootstrapFieldSize> bootstrapUser;
     quarn::SecretBuffer<kBootstrapFieldSize> bootstrapPassword;
-    if (const QuarnStatus status = Quarnlib_IpmiBootstrapAccountCredGet(bootstrapUser.data(), bootstrapPassword.data());
+    if (const QuarnStatus status = quarn::ipmi::bootstrapAccountCredentials(bootstrapUser.data(), bootstrapPassword.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to create IPMI bootstrap account: %s \n", quarn::status::text(status));
         return status;
     }
-    if (const QuarnStatus status = Quarnlib_ValidateRFCredentials(bootstrapUser.data(), bootstrapPassword.data());
+    if (const QuarnStatus status = quarn::accounts::validateAccount(bootstrapUser.data(), bootstrapPassword.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to validate bootstrap account credentials: %s\n", quarn::status::text(status));
         return quarn::status::kAuthFailed;
@@ -131,7 +139,7 @@ QuarnStatus Quarnlib_SetupTanvexAccount(void)
             return abandonSetup(bootstrapUser.data());
         }
     }
-    if (Quarnlib_BMCDeleteAccount(bootstrapUser.data()) != quarn::status::kSuccess) {
+    if (quarn::accounts::deleteAccount(bootstrapUser.data()) != quarn::status::kSuccess) {
         QUARN_LOG("Failed to delete account: %s \n", bootstrapUser.data());
         clearCredentials();
         return quarn::status::kFailed;
@@ -139,18 +147,23 @@ QuarnStatus Quarnlib_SetupTanvexAccount(void)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void)
+QuarnStatus Quarnlib_SetupTanvexAccount(void)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::accounts::setupServiceAccount();
+}
+
+QuarnStatus quarn::accounts::validateAndUpdateServicePassword()
+{
     char *stored = nullptr;
     uint32_t storedLength = 0;
-    if (Quarnlib_BMCKeyCacheGetPassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, &stored,
+    if (quarn::keycache::getPassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, &stored,
                                         &storedLength) == quarn::status::kSuccess) {
         if (storedLength != kStoredPasswordSize) {
             QUARN_LOG("Expected and retrieved password lengths don't match.");
             wipeAndFree(stored);
         } else {
-            const QuarnStatus status = Quarnlib_ValidateRFCredentials(kServiceUser, stored);
+            const QuarnStatus status = quarn::accounts::validateAccount(kServiceUser, stored);
             wipeAndFree(stored);
             if (status == quarn::status::kSuccess) {
                 return status;
@@ -158,23 +171,29 @@ QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void)
             QUARN_LOG("Failed to validate key cache credentials");
         }
     }
-    if (const QuarnStatus status = Quarnlib_BMCKeyCacheRemovePassword(quarn::keycache::kServicePasswordKey);
+    if (const QuarnStatus status = quarn::keycache::removePassword(quarn::keycache::kServicePasswordKey);
         status != quarn::status::kSuccess && status != quarn::status::kNotFound) {
         QUARN_LOG("Failed to remove password from key cache: %s\n", quarn::status::text(status));
         return status;
     }
-    if (const QuarnStatus status = Quarnlib_SetupTanvexAccount(); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::accounts::setupServiceAccount(); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to setup Tanvex BMC account: %s\n", quarn::status::text(status));
         return status;
     }
     quarn::SecretBuffer<kStoredPasswordSize> value;
     std::memcpy(value.data(), vendorSpec->password, strnlen(vendorSpec->password, kStoredPasswordSize));
     if (const QuarnStatus status =
-            Quarnlib_BMCKeyCacheStorePassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, value.data());
+            quarn::keycache::storePassword(quarn::keycache::kServicePasswordKey, kStoredPasswordSize, value.data());
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to store password in key cache: %s\n", quarn::status::text(status));
         clearCredentials();
         return status;
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_ValidateAndUpdateRFAccPasswd(void)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::accounts::validateAndUpdateServicePassword();
 }

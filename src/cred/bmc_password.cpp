@@ -6,14 +6,14 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "cred/password.h"
+#include "redfish/reads.h"
 #include "zezodovo.h"
 
-QuarnStatus Quarnlib_BMCGetPassword(char **password)
+QuarnStatus quarn::cred::newServicePassword(char **password)
 {
-    QUARN_EXPORTED_CALL();
     uint32_t bmcMinimum = 0;
     uint32_t bmcMaximum = 0;
-    if (const QuarnStatus status = Quarnlib_RedfishGetPasswordLen(&bmcMinimum, &bmcMaximum); status != 0) {
+    if (const QuarnStatus status = quarn::passwordLengths(&bmcMinimum, &bmcMaximum); status != 0) {
         QUARN_LOG("Failed to retrieve required min/max password lengths.");
         return status;
     }
@@ -25,7 +25,7 @@ QuarnStatus Quarnlib_BMCGetPassword(char **password)
         return quarn::status::kNoMemory;
     }
     *password = buffer;
-    if (Quarnlib_BMCGenPassword(limits.minimum, limits.maximum, buffer) != quarn::status::kSuccess) {
+    if (quarn::cred::generatePassword(limits.minimum, limits.maximum, buffer) != quarn::status::kSuccess) {
         QUARN_LOG("Failed to generate random password.");
         explicit_bzero(buffer, size);
         std::free(buffer);
@@ -34,4 +34,10 @@ QuarnStatus Quarnlib_BMCGetPassword(char **password)
         return quarn::status::kFailed;
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_BMCGetPassword(char **password)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::cred::newServicePassword(password);
 }

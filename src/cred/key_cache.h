@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kovsys.h"
+#include "zezodovo.h"
 
 namespace quarn::keycache {
 
@@ -22,5 +23,13 @@ TVK_ReturnStatus add(const char *name, const void *value, uint32_t length);
 TVK_ReturnStatus remove(const char *name);
 // Reads at most valueSize bytes into value; *length receives the value's length.
 TVK_ReturnStatus get(const char *name, void *value, uint32_t valueSize, uint32_t *length);
+
+// A password value under a key name, as the library's statuses.
+QuarnStatus storePassword(const char *keyName, uint32_t length, const char *value);
+// Into memory the caller frees.
+QuarnStatus getPassword(const char *keyName, uint32_t bufferSize, char **value, uint32_t *length);
+QuarnStatus removePassword(const char *keyName);
+// The DPU's shared secret as Base64 text into length bytes (at least 45).
+QuarnStatus dpuSharedSecret(char *sharedSecret, int32_t length);
 
 }  // namespace quarn::keycache

@@ -23,9 +23,8 @@ QuarnStatus statusOf(TVK_ReturnStatus kernelStatus)
 
 }  // namespace
 
-QuarnStatus Quarnlib_BMCKeyCacheStorePassword(const char *keyName, uint32_t length, const char *value)
+QuarnStatus quarn::keycache::storePassword(const char *keyName, uint32_t length, const char *value)
 {
-    QUARN_EXPORTED_CALL();
     // No old key is as good as a removed one.
     const TVK_ReturnStatus removed = quarn::keycache::remove(keyName);
     if (removed != TVK_OK && removed != quarn::keycache::kStatusNoSuchKey) {
@@ -39,9 +38,14 @@ QuarnStatus Quarnlib_BMCKeyCacheStorePassword(const char *keyName, uint32_t leng
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t bufferSize, char **value, uint32_t *length)
+QuarnStatus Quarnlib_BMCKeyCacheStorePassword(const char *keyName, uint32_t length, const char *value)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::keycache::storePassword(keyName, length, value);
+}
+
+QuarnStatus quarn::keycache::getPassword(const char *keyName, uint32_t bufferSize, char **value, uint32_t *length)
+{
     // The value is read into a 64-byte buffer: a larger size would let the kernel overrun it.
     if (bufferSize > kLongestValue) {
         QUARN_LOG("Key cache value buffer size %u is above the maximum %u.\n", bufferSize, kLongestValue);
@@ -66,12 +70,23 @@ QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t buffer
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_BMCKeyCacheRemovePassword(const char *keyName)
+QuarnStatus Quarnlib_BMCKeyCacheGetPassword(const char *keyName, uint32_t bufferSize, char **value, uint32_t *length)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::keycache::getPassword(keyName, bufferSize, value, length);
+}
+
+QuarnStatus quarn::keycache::removePassword(const char *keyName)
+{
     if (const TVK_ReturnStatus status = quarn::keycache::remove(keyName); status != TVK_OK) {
         QUARN_LOG("Failed to remove password from key cache: %s\n", TVK_ReturnStatusToString(status));
         return statusOf(status);
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_BMCKeyCacheRemovePassword(const char *keyName)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::keycache::removePassword(keyName);
 }

@@ -52,9 +52,8 @@ void setRandomSourceForTesting(RandomSource source) { randomSource.set(source); 
 }  // namespace quarn::cred
 
 // The minimum does not shape the password: it is always as long as the maximum.
-QuarnStatus Quarnlib_BMCGenPassword(int32_t /*minLength*/, int32_t maxLength, char *password)
+QuarnStatus quarn::cred::generatePassword(int32_t /*minLength*/, int32_t maxLength, char *password)
 {
-    QUARN_EXPORTED_CALL();
     // Fewer than four characters leave no place for one of each class.
     if (password == nullptr || maxLength < 4) {
         QUARN_LOG("Invalid password length %d or buffer, minimum length: 4", static_cast<int>(maxLength));
@@ -79,4 +78,10 @@ QuarnStatus Quarnlib_BMCGenPassword(int32_t /*minLength*/, int32_t maxLength, ch
     }
     password[length] = '\0';
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_BMCGenPassword(int32_t minLength, int32_t maxLength, char *password)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::cred::generatePassword(minLength, maxLength, password);
 }

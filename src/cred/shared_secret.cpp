@@ -18,9 +18,8 @@ constexpr int32_t kEncodedSize = 45;
 
 }  // namespace
 
-QuarnStatus Quarnlib_DpuGetSharedSecret(char *sharedSecret, int32_t length)
+QuarnStatus quarn::keycache::dpuSharedSecret(char *sharedSecret, int32_t length)
 {
-    QUARN_EXPORTED_CALL();
     if (length < kEncodedSize) {
         QUARN_LOG("Shared Secret buffer Length is too small, minimum:%d", kEncodedSize);
         return quarn::status::kInvalidInput;
@@ -42,4 +41,10 @@ QuarnStatus Quarnlib_DpuGetSharedSecret(char *sharedSecret, int32_t length)
         return quarn::status::kFailed;
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_DpuGetSharedSecret(char *sharedSecret, int32_t length)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::keycache::dpuSharedSecret(sharedSecret, length);
 }

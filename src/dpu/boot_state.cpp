@@ -7,7 +7,9 @@
 #include "core/status_codes.h"
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
+#include "dpu/state_waits.h"
 #include "redfish/reads.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 using quarn::dpu::currentVendor;
@@ -49,9 +51,8 @@ QuarnStatus Quarnlib_SetDpuUefiSecBoot(const char * /*dpuId*/, bool /*enable*/)
     return currentVendor().secureBootReadable ? status::kSuccess : status::kNotSupported;
 }
 
-QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState, OemLastState *oemLastState)
+QuarnStatus quarn::dpu::readBootProgress(const char *dpuId, LastState *lastState, OemLastState *oemLastState)
 {
-    QUARN_EXPORTED_CALL();
     if (!currentVendor().bootProgressReadable) {
         QUARN_LOG("Getting OemLastState is not supported on Dell");
         return status::kNotSupported;
@@ -64,7 +65,7 @@ QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState,
     }
     char lastText[64] = {};
     char oemLastText[64] = {};
-    const QuarnStatus result = Quarnlib_RedfishGetBootProgress(dpuId, lastText, oemLastText);
+    const QuarnStatus result = quarn::redfish_task::readBootProgress(dpuId, lastText, oemLastText);
     if (result != status::kSuccess) {
         QUARN_LOG("Dpu %s: failed to get (Oem)LastState strings from redfish", dpuId);
         return result;
@@ -73,6 +74,12 @@ QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState,
     *lastState = static_cast<LastState>(LastStateStrToEnum(lastText));
     *oemLastState = static_cast<OemLastState>(OemLastStateStrToEnum(oemLastText));
     return status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetDpuBootProgress(const char *dpuId, LastState *lastState, OemLastState *oemLastState)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::readBootProgress(dpuId, lastState, oemLastState);
 }
 
 QuarnStatus Quarnlib_DpuSetBootProgressOemLastState(const char * /*dpuId*/, OemLastState /*state*/)

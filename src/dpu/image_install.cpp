@@ -11,6 +11,7 @@
 #include "dpu/dpu_vendor.h"
 #include "dpu/install_wait.h"
 #include "dpu/request_bodies.h"
+#include "dpu/settings.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/writes.h"
 #include "zezodovo.h"
@@ -27,10 +28,9 @@ bool isIsoImage(const char *uri) { return std::strstr(uri, ".iso") != nullptr ||
 
 }  // namespace
 
-QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *source, uint8_t installTimeoutMinutes,
+QuarnStatus quarn::dpu::installImage(const char *dpuId, const DpuImageSource *source, uint8_t installTimeoutMinutes,
                                      char *taskId)
 {
-    QUARN_EXPORTED_CALL();
     if (source == nullptr || source->imageUri == nullptr || taskId == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -57,13 +57,13 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
     }
     QuarnStatus result = status::kSuccess;
     if (quarn::dpu::currentVendor().dpuConfig) {
-        result = Quarnlib_InstallImageSetDpuTrust(dpuId, true, installTimeoutMinutes);
+        result = quarn::dpu::setDpuTrust(dpuId, true, installTimeoutMinutes);
         if (result != status::kSuccess) {
             QUARN_LOG("Setting DpuConfig failed ret:%d", static_cast<int>(result));
         }
     }
     if (result == status::kSuccess) {
-        result = Quarnlib_SetDpuOSReadyTimeout(dpuId, static_cast<uint8_t>(installTimeoutMinutes / 3));
+        result = quarn::dpu::setOsReadyTimeout(dpuId, static_cast<uint8_t>(installTimeoutMinutes / 3));
         if (result != status::kSuccess) {
             QUARN_LOG("Setting OSReadyTimeout failed ret:%d", static_cast<int>(result));
         }
@@ -81,12 +81,19 @@ QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *so
     return result;
 }
 
+QuarnStatus Quarnlib_InstallDpuImage(const char *dpuId, const DpuImageSource *source, uint8_t installTimeoutMinutes,
+                                     char *taskId)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::installImage(dpuId, source, installTimeoutMinutes, taskId);
+}
+
 QuarnStatus Quarnlib_ImageDpu(const char *dpuId, const char *imageUri, uint8_t installTimeoutMinutes)
 {
     QUARN_EXPORTED_CALL();
     const DpuImageSource source = {nullptr, imageUri, nullptr, nullptr, 0};
     char taskId[64] = {};
-    const QuarnStatus result = Quarnlib_InstallDpuImage(dpuId, &source, installTimeoutMinutes, taskId);
+    const QuarnStatus result = quarn::dpu::installImage(dpuId, &source, installTimeoutMinutes, taskId);
     if (result != status::kSuccess) {
         return result;
     }

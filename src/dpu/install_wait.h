@@ -20,4 +20,9 @@ inline constexpr std::chrono::seconds kInstallWaitLimit{2 * 3600};
 // cannot be read.
 QuarnStatus awaitInstallTask(const char *dpuId, const char *taskId, std::chrono::seconds limit);
 
+// The SimpleUpdate POST of an ISO image, after the settings it needs; its
+// task id into a 64-byte taskId.
+QuarnStatus installImage(const char *dpuId, const DpuImageSource *source, uint8_t installTimeoutMinutes,
+                         char *taskId);
+
 }  // namespace quarn::dpu

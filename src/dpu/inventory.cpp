@@ -56,8 +56,8 @@ QuarnStatus readIntoList(const InventoryLayout &layout, DpuInfoList &list)
 QuarnStatus Quarnlib_GetDPUsInfo(DpuInfoList *list)
 {
     QUARN_EXPORTED_CALL();
-    const QuarnStatus status = quarn::dpu::currentVendor().dpuFieldsInOemObject ? Quarnlib_RedfishGetAllDPUsInfoDell(list)
-                                                                          : Quarnlib_RedfishGetAllDPUsInfo(list);
+    const QuarnStatus status = quarn::dpu::currentVendor().dpuFieldsInOemObject ? quarn::dpu::allDpusInfoFromOemObject(list)
+                                                                          : quarn::dpu::allDpusInfo(list);
     quarn::dpu::logFailure(status);
     return status;
 }

@@ -84,14 +84,19 @@ const InventoryLayout &typedSystemLayout()
 
 }  // namespace quarn::dpu
 
-QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list)
+QuarnStatus quarn::dpu::allDpusInfo(DpuInfoList *list)
 {
-    QUARN_EXPORTED_CALL();
     if (list == nullptr) {
         QUARN_LOG("Invalid pointer to di");
         return quarn::status::kInvalidInput;
     }
     return quarn::dpu::readIntoList(quarn::dpu::typedSystemLayout(), *list);
+}
+
+QuarnStatus Quarnlib_RedfishGetAllDPUsInfo(DpuInfoList *list)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::allDpusInfo(list);
 }
 
 // DPU inventory for Dell BMCs: every DPU field sits in the system's DPUConfig
@@ -146,11 +151,16 @@ const InventoryLayout &oemObjectLayout()
 
 }  // namespace quarn::dpu
 
-QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
+QuarnStatus quarn::dpu::allDpusInfoFromOemObject(DpuInfoList *list)
 {
-    QUARN_EXPORTED_CALL();
     if (list == nullptr) {
         return quarn::status::kInvalidInput;
     }
     return quarn::dpu::readIntoList(quarn::dpu::oemObjectLayout(), *list);
+}
+
+QuarnStatus Quarnlib_RedfishGetAllDPUsInfoDell(DpuInfoList *list)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::allDpusInfoFromOemObject(list);
 }

@@ -49,4 +49,8 @@ Inventory readInventory(const InventoryLayout &layout, std::span<DpuInfo> record
 // logged by Id. count is set only once the collection was read.
 QuarnStatus readIntoList(const InventoryLayout &layout, DpuInfoList &list);
 
+// The fixed list by one layout; 2 for a null list.
+QuarnStatus allDpusInfo(DpuInfoList *list);
+QuarnStatus allDpusInfoFromOemObject(DpuInfoList *list);
+
 }  // namespace quarn::dpu

@@ -8,6 +8,7 @@
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
 #include "dpu/request_bodies.h"
+#include "dpu/settings.h"
 #include "redfish/exchange_detail.h"
 #include "redfish/writes.h"
 #include "zezodovo.h"
@@ -43,9 +44,8 @@ quarn::redfish_write::Completion patchSystem(const char *dpuId, const std::optio
 
 }  // namespace
 
-QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int32_t osInstallTimeoutMinutes)
+QuarnStatus quarn::dpu::setDpuTrust(const char *dpuId, bool trust, int32_t osInstallTimeoutMinutes)
 {
-    QUARN_EXPORTED_CALL();
     if (!quarn::dpu::currentVendor().dpuConfig) {
         QUARN_LOG("DPUTrust is NOT Supported \n");
         return status::kNotSupported;
@@ -64,6 +64,12 @@ QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int3
     return patched.status;
 }
 
+QuarnStatus Quarnlib_InstallImageSetDpuTrust(const char *dpuId, bool trust, int32_t osInstallTimeoutMinutes)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::setDpuTrust(dpuId, trust, osInstallTimeoutMinutes);
+}
+
 QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
 {
     QUARN_EXPORTED_CALL();
@@ -79,9 +85,8 @@ QuarnStatus Quarnlib_SetDpuBootSync(const char *dpuId, bool sync)
     return patched.status;
 }
 
-QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinutes)
+QuarnStatus quarn::dpu::setOsReadyTimeout(const char *dpuId, uint8_t timeoutMinutes)
 {
-    QUARN_EXPORTED_CALL();
     int minutes = timeoutMinutes;
     if (minutes == 0) {
         minutes = kDefaultOSReadyTimeout;
@@ -99,4 +104,10 @@ QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinu
                          status::text(patched.status));
     }
     return patched.status;
+}
+
+QuarnStatus Quarnlib_SetDpuOSReadyTimeout(const char *dpuId, uint8_t timeoutMinutes)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::setOsReadyTimeout(dpuId, timeoutMinutes);
 }

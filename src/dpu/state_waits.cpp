@@ -56,7 +56,7 @@ QuarnStatus waitForTask(const char *dpuId, const char *taskId, std::chrono::seco
     const WaitRules rules{std::string("task ") + taskId + " of DPU " + dpuId, {std::string("/") + taskId}, pollInterval,
                           limit};
     const WaitEnd end = waitForState(rules, [&] {
-        readStatus = Quarnlib_GetDpuTaskStatus(dpuId, taskId, &reading.taskStatus, &reading.taskState, reading.message);
+        readStatus = quarn::dpu::readTaskStatus(dpuId, taskId, &reading.taskStatus, &reading.taskState, reading.message);
         if (readStatus != status::kSuccess) {
             return StateCheck::ReadFailed;
         }

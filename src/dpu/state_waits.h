@@ -26,4 +26,10 @@ struct TaskReading {
 QuarnStatus waitForTask(const char *dpuId, const char *taskId, std::chrono::seconds limit,
                         std::chrono::seconds pollInterval, bool stopAtProblem, TaskReading &reading);
 
+// A task's TaskStatus and TaskState as enum values (-1 when the BMC reports none).
+QuarnStatus readTaskStatus(const char *dpuId, const char *taskId, int32_t *taskStatus, int32_t *taskState,
+                           char *message);
+// A DPU's BootProgress as enum values; 4 where the vendor does not report it.
+QuarnStatus readBootProgress(const char *dpuId, LastState *lastState, OemLastState *oemLastState);
+
 }  // namespace quarn::dpu

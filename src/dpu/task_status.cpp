@@ -8,6 +8,8 @@
 #include "core/status_codes.h"
 #include "dpu/dpu_path.h"
 #include "dpu/dpu_vendor.h"
+#include "dpu/state_waits.h"
+#include "redfish/writes.h"
 #include "zezodovo.h"
 
 namespace {
@@ -36,7 +38,7 @@ QuarnStatus shutdownByBootProgress(const char *dpuId, int32_t *shutdownState, ch
 {
     LastState lastState = LastState_Unknown;
     OemLastState oemLastState = OemLastState_Unknown;
-    const QuarnStatus result = Quarnlib_GetDpuBootProgress(dpuId, &lastState, &oemLastState);
+    const QuarnStatus result = quarn::dpu::readBootProgress(dpuId, &lastState, &oemLastState);
     if (result != status::kSuccess) {
         *shutdownState = QUARN_DPU_SHUTDOWN_FAILED;
         QUARN_LOG("Failed to get shutdown status for DPU:%s ret status:%d\n", dpuId, QUARN_DPU_SHUTDOWN_FAILED);
@@ -67,7 +69,7 @@ QuarnStatus shutdownByTask(const char *dpuId, const char *taskId, int32_t *shutd
     int32_t taskStatus = -1;
     int32_t taskState = -1;
     char taskMessage[256] = {};
-    const QuarnStatus result = Quarnlib_GetDpuTaskStatus(dpuId, taskId, &taskStatus, &taskState, taskMessage);
+    const QuarnStatus result = quarn::dpu::readTaskStatus(dpuId, taskId, &taskStatus, &taskState, taskMessage);
     if (result != status::kSuccess) {
         *shutdownState = QUARN_DPU_SHUTDOWN_FAILED;
         QUARN_LOG("Failed to get TaskStatus Tid:%s DPU:%s ret status:%d \n", taskId, dpuId,
@@ -85,10 +87,9 @@ QuarnStatus shutdownByTask(const char *dpuId, const char *taskId, int32_t *shutd
 
 }  // namespace
 
-QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId, int32_t *taskStatus,
-                                      int32_t *taskState, char *message)
+QuarnStatus quarn::dpu::readTaskStatus(const char * /*dpuId*/, const char *taskId, int32_t *taskStatus,
+                                       int32_t *taskState, char *message)
 {
-    QUARN_EXPORTED_CALL();
     if (taskStatus == nullptr || taskState == nullptr) {
         return quarn::dpu::missingArgument();
     }
@@ -101,9 +102,9 @@ QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId
     QuarnStatus result;
     if (quarn::dpu::currentVendor().taskFallsBackToJobService) {
         result =
-            Quarnlib_RedfishGetTaskStatusDell(taskId, statusText, stateText, message != nullptr ? message : scratch);
+            quarn::redfish_task::readTaskOrJobStatus(taskId, statusText, stateText, message != nullptr ? message : scratch);
     } else {
-        result = Quarnlib_RedfishGetTaskStatus(taskId, statusText, stateText);
+        result = quarn::redfish_task::readTaskStatus(taskId, statusText, stateText);
     }
     if (result != status::kSuccess) {
         QUARN_LOG("Failed to get DPU TaskStatus. Error:%s", status::text(status::kGetSendFailed));
@@ -112,6 +113,13 @@ QuarnStatus Quarnlib_GetDpuTaskStatus(const char * /*dpuId*/, const char *taskId
     *taskStatus = valueOrUnknown(statusText, TaskStatusStrToEnum);
     *taskState = valueOrUnknown(stateText, TaskStateStrToEnum);
     return status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetDpuTaskStatus(const char *dpuId, const char *taskId, int32_t *taskStatus,
+                                      int32_t *taskState, char *message)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::dpu::readTaskStatus(dpuId, taskId, taskStatus, taskState, message);
 }
 
 QuarnStatus Quarnlib_GetDpuShutdownStatus(const char *dpuId, const char *taskId, int32_t *shutdownState,

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "host/kix.h"
 #include "host/kix_records.h"
 #include "zezodovo.h"
 
@@ -11,7 +12,7 @@ QuarnStatus Quarnlib_DpuVendorNameGetFromBios(char *vendorName)
 {
     QUARN_EXPORTED_CALL();
     quarn::kix::DmiInfo dmi = {};
-    if (Quarnlib_KixCheckSignature() != quarn::status::kSuccess) {
+    if (quarn::kix::checkSignature() != quarn::status::kSuccess) {
         QUARN_LOG("KIX signature check failed\n");
         return quarn::status::kFailed;
     }

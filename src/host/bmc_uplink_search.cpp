@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "host/bmc_nic.h"
 #include "host/kix_search.h"
 #include "zezodovo.h"
 
@@ -38,9 +39,8 @@ const char *text(TVK_ReturnStatus status) { return TVK_ReturnStatusToString(stat
 
 }  // namespace
 
-QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
+QuarnStatus quarn::kix::bmcNicName(char *nicName)
 {
-    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 1, instance); status != 0) {
         return status;
@@ -57,6 +57,12 @@ QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
     return quarn::kix::settle(__func__, __LINE__, outcome, kNicTexts, nullptr, nicName, QUARN_NAME_SIZE);
 }
 
+QuarnStatus Quarnlib_GetBmcNicName(char *nicName)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::kix::bmcNicName(nicName);
+}
+
 QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName)
 {
     QUARN_EXPORTED_CALL();
@@ -70,9 +76,8 @@ QuarnStatus Quarnlib_GetBmcVSwitchName(const char *uplinkName, char *vswitchName
     return quarn::kix::settle(__func__, __LINE__, outcome, kVSwitchTexts, uplinkName, vswitchName, QUARN_NAME_SIZE);
 }
 
-QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
+QuarnStatus quarn::kix::bmcTvkNicName(const char *uplinkName, char *tvknicName)
 {
-    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 2, instance); status != 0) {
         return status;
@@ -87,4 +92,10 @@ QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
             return quarn::kix::hasUplink(KIX_NODE_net_tcpip_instances_vNics_uplinks, path, uplinkName);
         });
     return quarn::kix::settle(__func__, __LINE__, outcome, kTvkNicTexts, uplinkName, tvknicName, QUARN_NAME_SIZE);
+}
+
+QuarnStatus Quarnlib_GetBmcTvkNicName(const char *uplinkName, char *tvknicName)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::kix::bmcTvkNicName(uplinkName, tvknicName);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kovsys.h"
+#include "zezodovo.h"
 
 namespace quarn::kix {
 
@@ -25,6 +26,9 @@ inline ParamList createInputList(int capacity)
 {
     return ParamList(KIX_ParamListCreate(KIX_PARAM_LIST_INPUT, capacity));
 }
+
+// 0 when the running kernel is the one the platform library was built for.
+QuarnStatus checkSignature();
 
 // The TCP/IP stack whose kernel NICs reach the BMC.
 inline constexpr char kDefaultStack[] = "defaultTcpipStack";

@@ -52,7 +52,7 @@ QuarnStatus settle(const char *function, int line, const SearchOutcome &outcome,
 
 QuarnStatus openInstancePath(const char *function, int capacity, ParamList &instance)
 {
-    if (Quarnlib_KixCheckSignature() != status::kSuccess) {
+    if (checkSignature() != status::kSuccess) {
         log::write(function, __LINE__, "KIX signature check failed");
         return status::kFailed;
     }

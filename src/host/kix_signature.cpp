@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "host/kix.h"
 #include "kovsys.h"
 #include "zezodovo.h"
 
@@ -11,9 +12,8 @@ constexpr int kBuildDateSize = 21;
 
 }  // namespace
 
-QuarnStatus Quarnlib_KixCheckSignature(void)
+QuarnStatus quarn::kix::checkSignature()
 {
-    QUARN_EXPORTED_CALL();
     char kernelBuildDate[kBuildDateSize] = {};
     const char *ownBuildDate = nullptr;
     if (KIX_CheckSig(kernelBuildDate, kBuildDateSize, &ownBuildDate) == TVK_OK) {
@@ -23,4 +23,10 @@ QuarnStatus Quarnlib_KixCheckSignature(void)
     QUARN_LOG("MD5 signature mismatch with running tvkernel built on %s (my build date: %s)\n", kernelBuildDate,
               ownBuildDate == nullptr ? "" : ownBuildDate);
     return quarn::status::kFailed;
+}
+
+QuarnStatus Quarnlib_KixCheckSignature(void)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::kix::checkSignature();
 }

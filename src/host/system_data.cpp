@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "host/platform_data.h"
 #include "zezodovo.h"
 
 namespace {
@@ -25,9 +26,8 @@ constexpr int32_t kSerialNumberSize = 64;
 
 }  // namespace
 
-QuarnStatus Quarnlib_GetSystemData(const char *command, char *output, int32_t length)
+QuarnStatus quarn::kix::systemData(const char *command, char *output, int32_t length)
 {
-    QUARN_EXPORTED_CALL();
     if (command == nullptr || length <= 0) {
         QUARN_LOG("Quarnlib_GetSystemData: invalid command or output length %d.\n", static_cast<int>(length));
         return quarn::status::kInvalidInput;
@@ -55,14 +55,19 @@ QuarnStatus Quarnlib_GetSystemData(const char *command, char *output, int32_t le
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_DpuGetSerialNumber(char *serialNumber)
+QuarnStatus Quarnlib_GetSystemData(const char *command, char *output, int32_t length)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::kix::systemData(command, output, length);
+}
+
+QuarnStatus quarn::kix::dpuSerialNumber(char *serialNumber)
+{
     if (serialNumber == nullptr) {
         QUARN_LOG("serialNumber variable is NULL\n");
         return quarn::status::kFailed;
     }
-    const QuarnStatus status = Quarnlib_GetSystemData(kSerialNumberCommand, serialNumber, kSerialNumberSize);
+    const QuarnStatus status = systemData(kSerialNumberCommand, serialNumber, kSerialNumberSize);
     // A line of 64 characters or more fills the buffer: keep it a terminated string.
     serialNumber[kSerialNumberSize - 1] = '\0';
     serialNumber[std::strcspn(serialNumber, "\n")] = '\0';
@@ -74,4 +79,10 @@ QuarnStatus Quarnlib_DpuGetSerialNumber(char *serialNumber)
         return quarn::status::kUnspecifiedSerial;
     }
     return status;
+}
+
+QuarnStatus Quarnlib_DpuGetSerialNumber(char *serialNumber)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::kix::dpuSerialNumber(serialNumber);
 }

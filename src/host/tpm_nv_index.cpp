@@ -8,12 +8,12 @@
 #include "core/status_codes.h"
 #include "host/kix.h"
 #include "host/kix_records.h"
+#include "host/platform_data.h"
 #include "zezodovo.h"
 
-QuarnStatus Quarnlib_GetTPMNvIndex2(int32_t nvIndex, char *data, uint64_t dataSize)
+QuarnStatus quarn::kix::tpmNvIndex(int32_t nvIndex, char *data, uint64_t dataSize)
 {
-    QUARN_EXPORTED_CALL();
-    if (Quarnlib_KixCheckSignature() != quarn::status::kSuccess) {
+    if (checkSignature() != quarn::status::kSuccess) {
         return quarn::status::kFailed;
     }
     const quarn::kix::ParamList input = quarn::kix::createInputList(1);
@@ -57,4 +57,10 @@ QuarnStatus Quarnlib_GetTPMNvIndex2(int32_t nvIndex, char *data, uint64_t dataSi
     const uint64_t copied = std::min<uint64_t>({record.dataLength, dataSize, sizeof record.data});
     std::memcpy(data, record.data, copied);
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_GetTPMNvIndex2(int32_t nvIndex, char *data, uint64_t dataSize)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::kix::tpmNvIndex(nvIndex, data, dataSize);
 }

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/status_codes.h"
 #include "core/text.h"
+#include "host/bmc_nic.h"
 #include "host/kix_records.h"
 #include "host/kix_search.h"
 #include "zezodovo.h"
@@ -48,7 +49,7 @@ QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
 {
     QUARN_EXPORTED_CALL();
     char tvknicName[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
+    if (const QuarnStatus status = quarn::kix::bmcTvkNicName(nicName, tvknicName); status != 0) {
         QUARN_LOG("Failed to get BMC tvkNic using NIC name %s: status %s. Check if %s has BMC capability enabled",
                   nicName, quarn::status::text(status), nicName);
         return status;
@@ -78,9 +79,8 @@ QuarnStatus Quarnlib_GetBmcPGName(const char *nicName, char *portgroupName)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Address)
+QuarnStatus quarn::kix::ipv6AddressFromTvknic(const char *tvknicName, char *ipv6Address)
 {
-    QUARN_EXPORTED_CALL();
     quarn::kix::ParamList instance;
     if (const QuarnStatus status = quarn::kix::openInstancePath(__func__, 3, instance); status != 0) {
         return status;
@@ -102,16 +102,22 @@ QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Add
                               kIpv6AddressSize);
 }
 
+QuarnStatus Quarnlib_GetIPv6AddrFromTvknic(const char *tvknicName, char *ipv6Address)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::kix::ipv6AddressFromTvknic(tvknicName, ipv6Address);
+}
+
 QuarnStatus Quarnlib_GetBMCTvknicIpv4(uint32_t *ipv4Address)
 {
     QUARN_EXPORTED_CALL();
     char nicName[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_GetBmcNicName(nicName); status != 0) {
+    if (const QuarnStatus status = quarn::kix::bmcNicName(nicName); status != 0) {
         QUARN_LOG("Failed to get BMC NIC name: %s", quarn::status::text(status));
         return status;
     }
     char tvknicName[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_GetBmcTvkNicName(nicName, tvknicName); status != 0) {
+    if (const QuarnStatus status = quarn::kix::bmcTvkNicName(nicName, tvknicName); status != 0) {
         QUARN_LOG("Failed to get tvkNic name using BMC NIC %s: %s", nicName, quarn::status::text(status));
         return status;
     }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/status_codes.h"
+#include "ipmi/bootstrap.h"
 #include "ipmi/request.h"
 
 namespace {
@@ -31,9 +32,8 @@ constexpr size_t kCredentialLength = 16;
 
 }  // namespace
 
-QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
+QuarnStatus quarn::ipmi::certificateFingerprint(uint8_t *fingerprint)
 {
-    QUARN_EXPORTED_CALL();
     IpmiRequest request(kNetFnGroupExtension, kGetFingerprint,
                         std::array<uint8_t, 2>{kGroupRedfish, kFirstCertificate});
     const QuarnStatus status = exchange(request, kAlgorithm + 1);
@@ -63,9 +63,14 @@ QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
     }
 }
 
-QuarnStatus Quarnlib_IpmiBootstrapAccountCredGet(char *userName, char *password)
+QuarnStatus Quarnlib_IpmiCertFpGet(uint8_t *fingerprint)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::ipmi::certificateFingerprint(fingerprint);
+}
+
+QuarnStatus quarn::ipmi::bootstrapAccountCredentials(char *userName, char *password)
+{
     IpmiRequest request(kNetFnGroupExtension, kGetAccount,
                         std::array<uint8_t, 2>{kGroupRedfish, kKeepBootstrappingEnabled});
     const QuarnStatus status = exchange(request, kPassword + kCredentialLength);
@@ -79,4 +84,10 @@ QuarnStatus Quarnlib_IpmiBootstrapAccountCredGet(char *userName, char *password)
         return kBootstrapDisabled;
     }
     return status;
+}
+
+QuarnStatus Quarnlib_IpmiBootstrapAccountCredGet(char *userName, char *password)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::ipmi::bootstrapAccountCredentials(userName, password);
 }

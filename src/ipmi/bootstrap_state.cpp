@@ -3,6 +3,7 @@
 // OEM commands, and the dispatch by vendor.
 #include "core/status_codes.h"
 #include "core/log.h"
+#include "ipmi/bootstrap.h"
 #include "ipmi/request.h"
 #include "ipmi/vendor_id.h"
 
@@ -78,45 +79,75 @@ QuarnStatus byVendor(DellCommand dell, FujitsuCommand fujitsu)
 
 }  // namespace
 
+QuarnStatus quarn::ipmi::dellBootstrapStateSet(int32_t state)
+{
+    return send(kDell, std::array<uint8_t, 9>{0x00, 0x43, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, lowByte(state)});
+}
+
 QuarnStatus Quarnlib_IpmiDellBootstrapCredStateSet(int32_t state)
 {
     QUARN_EXPORTED_CALL();
-    return send(kDell, std::array<uint8_t, 9>{0x00, 0x43, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, lowByte(state)});
+    return quarn::ipmi::dellBootstrapStateSet(state);
+}
+
+QuarnStatus quarn::ipmi::dellBootstrapStateGet(uint8_t *state)
+{
+    return query(kDell, std::array<uint8_t, 6>{0x01, 0x43, 0x03, 0x00, 0x00, 0x00}, kDellState, state);
 }
 
 QuarnStatus Quarnlib_IpmiDellBootstrapCredStateGet(uint8_t *state)
 {
     QUARN_EXPORTED_CALL();
-    return query(kDell, std::array<uint8_t, 6>{0x01, 0x43, 0x03, 0x00, 0x00, 0x00}, kDellState, state);
+    return quarn::ipmi::dellBootstrapStateGet(state);
 }
 
 // Fujitsu requests start with Fujitsu's IANA number, then get (01) or set (02).
-QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state)
+QuarnStatus quarn::ipmi::fujitsuBootstrapStateSet(int32_t state)
 {
-    QUARN_EXPORTED_CALL();
     const auto iana = fujitsuIana();
     return send(kFujitsu,
                 std::array<uint8_t, 9>{iana[0], iana[1], iana[2], 0x02, 0x00, 0x2A, 0x18, 0x01, lowByte(state)});
 }
 
-QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state)
+QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateSet(int32_t state)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::ipmi::fujitsuBootstrapStateSet(state);
+}
+
+QuarnStatus quarn::ipmi::fujitsuBootstrapStateGet(uint8_t *state)
+{
     const auto iana = fujitsuIana();
     return query(kFujitsu, std::array<uint8_t, 7>{iana[0], iana[1], iana[2], 0x01, 0x00, 0x2A, 0x18}, kFujitsuState,
                  state);
 }
 
+QuarnStatus Quarnlib_IpmiFujitsuBootstrapCredStateGet(uint8_t *state)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::ipmi::fujitsuBootstrapStateGet(state);
+}
+
+QuarnStatus quarn::ipmi::bootstrapStateSet(uint8_t state)
+{
+    return byVendor([state] { return dellBootstrapStateSet(state); },
+                    [state] { return fujitsuBootstrapStateSet(state); });
+}
+
 QuarnStatus Quarnlib_IpmiBootstrapCredStateSet(uint8_t state)
 {
     QUARN_EXPORTED_CALL();
-    return byVendor([state] { return Quarnlib_IpmiDellBootstrapCredStateSet(state); },
-                    [state] { return Quarnlib_IpmiFujitsuBootstrapCredStateSet(state); });
+    return quarn::ipmi::bootstrapStateSet(state);
+}
+
+QuarnStatus quarn::ipmi::bootstrapStateGet(uint8_t *state)
+{
+    return byVendor([state] { return dellBootstrapStateGet(state); },
+                    [state] { return fujitsuBootstrapStateGet(state); });
 }
 
 QuarnStatus Quarnlib_IpmiBootstrapCredStateGet(uint8_t *state)
 {
     QUARN_EXPORTED_CALL();
-    return byVendor([state] { return Quarnlib_IpmiDellBootstrapCredStateGet(state); },
-                    [state] { return Quarnlib_IpmiFujitsuBootstrapCredStateGet(state); });
+    return quarn::ipmi::bootstrapStateGet(state);
 }

@@ -12,9 +12,8 @@ constexpr size_t kManufacturerId = 7;  // three bytes, least significant first
 
 }  // namespace
 
-QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
+QuarnStatus quarn::ipmi::readVendorId(uint32_t *vendorId)
 {
-    QUARN_EXPORTED_CALL();
     using namespace quarn::ipmi;
     IpmiRequest request(kNetFnApp, kGetDeviceId);
     const QuarnStatus status = exchange(request, kManufacturerId + 3);
@@ -28,12 +27,18 @@ QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
     return quarn::status::kSuccess;
 }
 
+QuarnStatus Quarnlib_IpmiVendorIDGet(uint32_t *vendorId)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::ipmi::readVendorId(vendorId);
+}
+
 namespace quarn::ipmi {
 
 QuarnStatus requireVendor(const VendorProfile &vendor)
 {
     uint32_t reported = 0;
-    if (Quarnlib_IpmiVendorIDGet(&reported) != status::kSuccess) {
+    if (readVendorId(&reported) != status::kSuccess) {
         return status::kFailed;
     }
     return reported == vendor.ianaNumber ? status::kSuccess : status::kNotSupported;
@@ -42,7 +47,7 @@ QuarnStatus requireVendor(const VendorProfile &vendor)
 QuarnStatus readVendor(const VendorProfile *&vendor)
 {
     uint32_t reported = 0;
-    const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&reported);
+    const QuarnStatus status = readVendorId(&reported);
     vendor = status == status::kSuccess ? profileByIana(reported) : nullptr;
     return status;
 }

@@ -9,6 +9,9 @@
 
 namespace quarn::ipmi {
 
+// All 24 bits of the manufacturer ID the BMC reports.
+QuarnStatus readVendorId(uint32_t *vendorId);
+
 // Asks the BMC afresh: 0 when it is `vendor`'s, 4 for another vendor, 1 when
 // the vendor could not be read.
 QuarnStatus requireVendor(const VendorProfile &vendor);

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "ipmi/request.h"
 #include "ipmi/vendor_id.h"
+#include "ipmi/vusb.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ constexpr size_t kFujitsuValue = 5;
 
 }  // namespace
 
-QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
+QuarnStatus quarn::ipmi::vusbInfo(VUSBInfo *info)
 {
-    QUARN_EXPORTED_CALL();
     if (info == nullptr) {
         return kInvalidInput;
     }
@@ -55,14 +55,14 @@ QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
         return kFailed;
     }
     if (vendor != nullptr && vendor->vusbCommand == quarn::VusbCommand::DellOem) {
-        return Quarnlib_IpmiDellVUSBStateGet(info);
+        return dellVusbState(info);
     }
     if (vendor != nullptr && vendor->vusbCommand == quarn::VusbCommand::HpeFixed) {
-        return Quarnlib_IpmiVUSBInfoGetHpe(info);
+        return hpeVusbInfo(info);
     }
 
     uint8_t enabled = 0;
-    QuarnStatus status = Quarnlib_IpmiVUSBStateGet(&enabled);
+    QuarnStatus status = vusbState(&enabled);
     if (status != kSuccess) {
         return status;
     }
@@ -84,15 +84,20 @@ QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
     return kSuccess;
 }
 
-QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
+QuarnStatus Quarnlib_IpmiVUSBInfoGet(VUSBInfo *info)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::ipmi::vusbInfo(info);
+}
+
+QuarnStatus quarn::ipmi::vusbState(uint8_t *enabled)
+{
     const quarn::VendorProfile *vendor = nullptr;
     if (readVendor(vendor) != kSuccess) {
         return kFailed;
     }
     if (vendor != nullptr && vendor->vusbStateByOem) {
-        return Quarnlib_IpmiFujitsuVUSBStateGet(enabled);
+        return fujitsuVusbState(enabled);
     }
     IpmiRequest request(kNetFnTransport, kGetLanConfiguration, stateQuery(vendor));
     const QuarnStatus status = exchange(request, kLanValue + 1);
@@ -102,9 +107,14 @@ QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
     return status;
 }
 
-QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled)
+QuarnStatus Quarnlib_IpmiVUSBStateGet(uint8_t *enabled)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::ipmi::vusbState(enabled);
+}
+
+QuarnStatus quarn::ipmi::fujitsuVusbState(uint8_t *enabled)
+{
     const quarn::VendorProfile &fujitsu = quarn::fujitsuProfile();
     const QuarnStatus gate = requireVendor(fujitsu);
     if (gate != kSuccess) {
@@ -119,4 +129,10 @@ QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled)
         *enabled = request.byte(kFujitsuValue) == 1 ? 1 : 0;
     }
     return status;
+}
+
+QuarnStatus Quarnlib_IpmiFujitsuVUSBStateGet(uint8_t *enabled)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::ipmi::fujitsuVusbState(enabled);
 }

@@ -7,6 +7,7 @@
 #include "core/status_codes.h"
 #include "ipmi/request.h"
 #include "ipmi/vendor_id.h"
+#include "ipmi/vusb.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ constexpr uint8_t kEnabledStatic = 0x25;
 
 }  // namespace
 
-QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
+QuarnStatus quarn::ipmi::dellVusbState(VUSBInfo *info)
 {
-    QUARN_EXPORTED_CALL();
     if (info == nullptr) {
         return kInvalidInput;
     }
@@ -63,6 +63,12 @@ QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
     return kSuccess;
 }
 
+QuarnStatus Quarnlib_IpmiDellVUSBStateGet(VUSBInfo *info)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::ipmi::dellVusbState(info);
+}
+
 QuarnStatus Quarnlib_IpmiDellVUSBEnable(void)
 {
     QUARN_EXPORTED_CALL();
@@ -76,7 +82,7 @@ QuarnStatus Quarnlib_IpmiDellVUSBEnable(void)
         return gate;
     }
     VUSBInfo current{};
-    const QuarnStatus status = Quarnlib_IpmiDellVUSBStateGet(&current);
+    const QuarnStatus status = dellVusbState(&current);
     if (status != kSuccess) {
         QUARN_LOG("Get vUSB state fail\n");
         return status;

@@ -5,6 +5,7 @@
 #include "core/status_codes.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "ipmi/vusb.h"
 
 namespace {
 
@@ -41,10 +42,15 @@ QuarnStatus fill(VUSBInfo *info, const FixedLink &link)
 
 }  // namespace
 
+QuarnStatus quarn::ipmi::hpeVusbInfo(VUSBInfo *info)
+{
+    return fill(info, kHpeLink);
+}
+
 QuarnStatus Quarnlib_IpmiVUSBInfoGetHpe(VUSBInfo *info)
 {
     QUARN_EXPORTED_CALL();
-    return fill(info, kHpeLink);
+    return quarn::ipmi::hpeVusbInfo(info);
 }
 
 QuarnStatus Quarnlib_IpmiVUSBInfoGetFujitsu(VUSBInfo *info)

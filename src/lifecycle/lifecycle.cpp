@@ -12,9 +12,12 @@
 #include "core/text.h"
 #include "adapters/adapters.h"
 #include "core/vendor_profile.h"
+#include "ipmi/bootstrap.h"
+#include "ipmi/vendor_id.h"
 #include "lifecycle/holder_records.h"
 #include "lifecycle/lifecycle.h"
 #include "redfish/exchange_detail.h"
+#include "redfish/reads.h"
 #include "redfish/writes.h"
 #include "adapters/bmc_certificate_pin.h"
 #include "kovsys.h"
@@ -49,7 +52,7 @@ void releaseVendorSpec()
 void removeFirewallClient()
 {
     quarn::lifecycle::holders::recordFirewallClient(-1);
-    if (const QuarnStatus status = Quarnlib_RemoveFirewallHttpClient(); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::lifecycle::removeFirewallHttpClient(); status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to decrease HTTP ruleset client count, status %s", quarn::status::text(status));
     }
 }
@@ -66,7 +69,7 @@ QuarnStatus undoInit(QuarnStatus status, bool firewallClientAdded)
         const std::lock_guard<std::mutex> guard(initMutex);
         --initCount;
     }
-    Quarnlib_HolderCountDec();
+    quarn::lifecycle::holderCountDec();
     return status;
 }
 
@@ -99,14 +102,13 @@ int32_t initCountForTesting()
 
 }  // namespace quarn::lifecycle
 
-QuarnStatus Quarnlib_Init_x86(void)
+QuarnStatus quarn::lifecycle::initialiseX86Host(void)
 {
-    QUARN_EXPORTED_CALL();
     if (vendorSpec == nullptr) {
         QUARN_LOG("VendorSpec is not allocated \n");
         return quarn::status::kFailed;
     }
-    if (const QuarnStatus status = Quarnlib_IpmiVendorIDGet(&vendorSpec->vendorId);
+    if (const QuarnStatus status = quarn::ipmi::readVendorId(&vendorSpec->vendorId);
         status != quarn::status::kSuccess) {
         QUARN_LOG("Failed to get IPMI Vendor ID Error: %s \n", quarn::status::text(status));
         return status;
@@ -123,23 +125,29 @@ QuarnStatus Quarnlib_Init_x86(void)
     }
     // The vendor name is informational: a BMC that does not give it is no failure.
     char vendorName[QUARN_NAME_SIZE] = {};
-    if (Quarnlib_RedfishBmcVendorNameGet(vendorName) == quarn::status::kSuccess) {
+    if (quarn::bmcVendorName(vendorName) == quarn::status::kSuccess) {
         quarn::replaceOwned(vendorSpec->vendorName, vendorName);
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_Init_x86(void)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::lifecycle::initialiseX86Host();
 }
 
 QuarnStatus Quarnlib_Init(void)
 {
     QUARN_EXPORTED_CALL();
     Kovsys_FeatureStateInit();
-    if (const QuarnStatus status = Quarnlib_HolderCountRead(&holderCount); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::lifecycle::holderCountRead(&holderCount); status != quarn::status::kSuccess) {
         QUARN_LOG("failed to read Quarnlib_HolderCount!");
         return status;
     }
     // A count that was not raised would let another process's clean-up take
     // the last holder's work away from under this one.
-    if (const QuarnStatus status = Quarnlib_HolderCountInc(); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::lifecycle::holderCountInc(); status != quarn::status::kSuccess) {
         QUARN_LOG("failed to raise Quarnlib_HolderCount!");
         return status;
     }
@@ -154,7 +162,7 @@ QuarnStatus Quarnlib_Init(void)
     // child may still register the client, and whoever finds the record
     // removes it.
     quarn::lifecycle::holders::recordFirewallClient(+1);
-    if (const QuarnStatus status = Quarnlib_AddFirewallHttpClient(); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::lifecycle::addFirewallHttpClient(); status != quarn::status::kSuccess) {
         quarn::lifecycle::holders::recordFirewallClient(-1);
         QUARN_LOG("Failed to increase HTTP ruleset client count, status %s", quarn::status::text(status));
         return undoInit(status, false);
@@ -164,12 +172,12 @@ QuarnStatus Quarnlib_Init(void)
         QUARN_LOG("Failed to allocate memory for VendorSpec \n");
         return undoInit(quarn::status::kNoMemory, true);
     }
-    if (const QuarnStatus status = Quarnlib_Init_x86(); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::lifecycle::initialiseX86Host(); status != quarn::status::kSuccess) {
         QUARN_LOG("QUARN initialization failed!");
         return undoInit(status, true);
     }
     char oemName[QUARN_NAME_SIZE] = {};
-    if (const QuarnStatus status = Quarnlib_RedfishBmcOemNameGet(oemName); status != quarn::status::kSuccess) {
+    if (const QuarnStatus status = quarn::bmcOemName(oemName); status != quarn::status::kSuccess) {
         QUARN_LOG("QUARN Init failed to get Redfish Oem object!");
         return undoInit(status, true);
     }
@@ -183,11 +191,11 @@ QuarnStatus Quarnlib_Cleanup(void)
     // Whether this is the last holder on the host is decided on a count that
     // was just lowered and read, never on an older one.
     bool countKnown = true;
-    if (Quarnlib_HolderCountDec() != quarn::status::kSuccess) {
+    if (quarn::lifecycle::holderCountDec() != quarn::status::kSuccess) {
         QUARN_LOG("failed to lower Quarnlib_HolderCount!");
         countKnown = false;
     }
-    if (Quarnlib_HolderCountRead(&holderCount) != quarn::status::kSuccess) {
+    if (quarn::lifecycle::holderCountRead(&holderCount) != quarn::status::kSuccess) {
         QUARN_LOG("failed to read Quarnlib_HolderCount!");
         countKnown = false;
     }
@@ -217,7 +225,7 @@ QuarnStatus Quarnlib_Cleanup(void)
     if (!countKnown) {
         QUARN_LOG("Quarnlib_Cleanup: holder count unknown, IPMI Bootstrap account creation left as it is \n");
     } else if (holderCount == 0) {
-        const QuarnStatus disabled = Quarnlib_IpmiDellBootstrapCredStateSet(0);
+        const QuarnStatus disabled = quarn::ipmi::dellBootstrapStateSet(0);
         if (disabled != quarn::status::kSuccess && disabled != quarn::status::kNotSupported) {
             QUARN_LOG("Quarnlib_Cleanup: Failed to Disable IPMI Bootstrap  account creation \n");
         }

@@ -7,6 +7,7 @@
 
 #include "core/status_codes.h"
 #include "core/log.h"
+#include "lifecycle/lifecycle.h"
 #include "zezodovo.h"
 
 extern char **environ;
@@ -56,14 +57,24 @@ QuarnStatus changeClients(const char *commandLine, QuarnStatus failure)
 }  // namespace
 
 // Callers log the failures.
+QuarnStatus quarn::lifecycle::addFirewallHttpClient()
+{
+    return changeClients(kAddClient, quarn::status::kFirewallAdd);
+}
+
 QuarnStatus Quarnlib_AddFirewallHttpClient(void)
 {
     QUARN_EXPORTED_CALL();
-    return changeClients(kAddClient, quarn::status::kFirewallAdd);
+    return quarn::lifecycle::addFirewallHttpClient();
+}
+
+QuarnStatus quarn::lifecycle::removeFirewallHttpClient()
+{
+    return changeClients(kRemoveClient, quarn::status::kFirewallRemove);
 }
 
 QuarnStatus Quarnlib_RemoveFirewallHttpClient(void)
 {
     QUARN_EXPORTED_CALL();
-    return changeClients(kRemoveClient, quarn::status::kFirewallRemove);
+    return quarn::lifecycle::removeFirewallHttpClient();
 }

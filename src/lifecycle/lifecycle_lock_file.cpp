@@ -176,7 +176,7 @@ void removeDeadFirewallClients()
             // Taken off before kovcli runs, as a holder's own removal is: a
             // child outlives this process, so a removal is never run twice.
             claim->setClients(record, static_cast<uint8_t>(left - 1));
-            if (const QuarnStatus status = Quarnlib_RemoveFirewallHttpClient(); status != quarn::status::kSuccess) {
+            if (const QuarnStatus status = quarn::lifecycle::removeFirewallHttpClient(); status != quarn::status::kSuccess) {
                 QUARN_LOG("Failed to decrease HTTP ruleset client count, status %s", quarn::status::text(status));
                 claim->setClients(record, left);
                 break;
@@ -196,9 +196,8 @@ void setLockDirectoryForTesting(const std::string &directory)
 
 }  // namespace quarn::lifecycle
 
-QuarnStatus Quarnlib_HolderCountRead(uint8_t *count)
+QuarnStatus quarn::lifecycle::holderCountRead(uint8_t *count)
 {
-    QUARN_EXPORTED_CALL();
     using namespace quarn::lifecycle;
     const LockedCountFile file(__func__, kRead);
     if (!file.ready()) {
@@ -212,19 +211,35 @@ QuarnStatus Quarnlib_HolderCountRead(uint8_t *count)
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_HolderCountInc(void)
+QuarnStatus Quarnlib_HolderCountRead(uint8_t *count)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::lifecycle::holderCountRead(count);
+}
+
+QuarnStatus quarn::lifecycle::holderCountInc()
+{
     // 255 wraps to 0, as an unsigned byte does.
     return quarn::lifecycle::update(__func__, quarn::lifecycle::kIncrement,
                                     [](uint8_t count) { return static_cast<uint8_t>(count + 1); }, +1);
 }
 
-QuarnStatus Quarnlib_HolderCountDec(void)
+QuarnStatus Quarnlib_HolderCountInc(void)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::lifecycle::holderCountInc();
+}
+
+QuarnStatus quarn::lifecycle::holderCountDec()
+{
     // Taken as a signed byte: 0 stays 0, and so does anything from 128 up.
     return quarn::lifecycle::update(__func__, quarn::lifecycle::kDecrement, [](uint8_t count) {
         return static_cast<int8_t>(count) > 0 ? static_cast<uint8_t>(count - 1) : count;
     }, -1);
+}
+
+QuarnStatus Quarnlib_HolderCountDec(void)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::lifecycle::holderCountDec();
 }

@@ -240,14 +240,19 @@ QuarnStatus Quarnlib_Passthru(const char *path, char *resultString)
     return quarn::status::kSuccess;
 }
 
-bool Quarnlib_Validate_Redfish_Credentials(void)
+bool quarn::validateCredentials()
 {
-    QUARN_EXPORTED_CALL();
     if (!quarn::readText("/Systems", false).text) {
         QUARN_LOG("Failed to Authenticate with BMC \n");
         return false;
     }
     return true;
+}
+
+bool Quarnlib_Validate_Redfish_Credentials(void)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::validateCredentials();
 }
 
 // The BMC's vendor name and the name of its OEM object.

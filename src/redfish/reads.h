@@ -56,6 +56,15 @@ private:
 QuarnStatus bmcVendorName(char *vendorName);
 QuarnStatus bmcOemName(char *oemName);
 
+// Whether the BMC answers a read with vendorSpec's current credentials.
+bool validateCredentials();
+// The BMC's MinPasswordLength and MaxPasswordLength (0 when it reports none).
+QuarnStatus passwordLengths(uint32_t *minLength, uint32_t *maxLength);
+// The id of the account with this user name; kAccountNotPresent without one.
+QuarnStatus findAccountId(const char *userName, char *accountId);
+// The first manager's id and the id of its first host interface.
+QuarnStatus findHostInterfaceId(char *managerId, char *hostInterfaceId);
+
 // A boolean value at path: 0, 1, 17 or 21, as the exported boolean read gives them.
 QuarnStatus readBoolean(const ResourcePath &path, bool *result);
 

@@ -96,10 +96,9 @@ struct HeaderTokenWipe {
 
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
-                                        char *token)
+QuarnStatus quarn::redfish_write::openSession(const char *sessionsPath, const char *jsonBody, char *sessionId,
+                                              char *token)
 {
-    QUARN_EXPORTED_CALL();
     quarn::redfish_write::Target target;
     quarn::redfish_write::Completion posted =
         quarn::redfish_write::send(quarn::redfish_write::kPost, sessionsPath, jsonBody, &target);
@@ -128,6 +127,13 @@ QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *js
     return status;
 }
 
+QuarnStatus Quarnlib_RedfishBMCTokenGet(const char *sessionsPath, const char *jsonBody, char *sessionId,
+                                        char *token)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::redfish_write::openSession(sessionsPath, jsonBody, sessionId, token);
+}
+
 // Redfish sessions the library opened, closed again at clean-up.
 QuarnStatus Quarnlib_BMCDeleteSession(const char *sessionId)
 {
@@ -154,9 +160,8 @@ uint32_t limitOf(redfishPayload *accountService, const char *name)
 
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishGetPasswordLen(uint32_t *minLength, uint32_t *maxLength)
+QuarnStatus quarn::passwordLengths(uint32_t *minLength, uint32_t *maxLength)
 {
-    QUARN_EXPORTED_CALL();
     const quarn::Fetched accountService = quarn::fetch(__func__, kAccountServiceRead, "/AccountService");
     if (!accountService) {
         return accountService.status;
@@ -170,6 +175,12 @@ QuarnStatus Quarnlib_RedfishGetPasswordLen(uint32_t *minLength, uint32_t *maxLen
         *maxLength = maximum;
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishGetPasswordLen(uint32_t *minLength, uint32_t *maxLength)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::passwordLengths(minLength, maxLength);
 }
 
 namespace quarn::redfish_collection {
@@ -203,9 +214,8 @@ constexpr quarn::ReadRow kAccountsRead{nullptr,       "lib_RedfishInit failed", 
                                        quarn::ReadKind::Collection};
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)
+QuarnStatus quarn::findAccountId(const char *userName, char *accountId)
 {
-    QUARN_EXPORTED_CALL();
     const quarn::Fetched accounts = quarn::fetch(__func__, kAccountsRead, "/AccountService/Accounts");
     if (!accounts) {
         return accounts.status;
@@ -218,6 +228,12 @@ QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountI
     }
     quarn::redfish_text::copyMember(account.get(), quarn::redfish_text::kId, accountId, QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishBmcGetAccountId(const char *userName, char *accountId)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::findAccountId(userName, accountId);
 }
 
 // The first manager's first host interface (where credential bootstrapping is switched).
@@ -235,9 +251,8 @@ std::optional<std::string> firstMemberId(redfishPayload *collection)
 
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterfaceId)
+QuarnStatus quarn::findHostInterfaceId(char *managerId, char *hostInterfaceId)
 {
-    QUARN_EXPORTED_CALL();
     const quarn::Fetched managers = quarn::fetch(__func__, kManagersRead, "/Managers");
     if (!managers) {
         return managers.status;
@@ -262,6 +277,12 @@ QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterf
         quarn::copyBounded(hostInterfaceId, QUARN_NAME_SIZE, *hostInterface);
     }
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishGetHostInterfaceID(char *managerId, char *hostInterfaceId)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::findHostInterfaceId(managerId, hostInterfaceId);
 }
 
 // Deleting the member of a collection that has a given id (sessions, accounts).

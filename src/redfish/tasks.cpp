@@ -42,9 +42,8 @@ redfish::ExchangeRecord bothMisses(const redfish::ExchangeRecord &taskMiss, redf
 
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState)
+QuarnStatus quarn::redfish_task::readTaskStatus(const char *taskId, char *taskStatus, char *taskState)
 {
-    QUARN_EXPORTED_CALL();
     const quarn::Fetched task = quarn::fetch(__func__, kTaskRead, quarn::redfish_path::task(taskId));
     if (!task) {
         return task.status;
@@ -54,10 +53,15 @@ QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, 
     return quarn::status::kSuccess;
 }
 
-QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus, char *taskState,
-                                              char *message)
+QuarnStatus Quarnlib_RedfishGetTaskStatus(const char *taskId, char *taskStatus, char *taskState)
 {
     QUARN_EXPORTED_CALL();
+    return quarn::redfish_task::readTaskStatus(taskId, taskStatus, taskState);
+}
+
+QuarnStatus quarn::redfish_task::readTaskOrJobStatus(const char *taskId, char *taskStatus, char *taskState,
+                                                     char *message)
+{
     quarn::Fetched task = quarn::fetch(__func__, kTaskOrJobRead, quarn::redfish_path::task(taskId));
     if (!task.service) {
         return task.status;
@@ -83,6 +87,13 @@ QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStat
     }
     copyFirstMessage(resource.get(), message);
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishGetTaskStatusDell(const char *taskId, char *taskStatus, char *taskState,
+                                              char *message)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::redfish_task::readTaskOrJobStatus(taskId, taskStatus, taskState, message);
 }
 
 QuarnStatus Quarnlib_RedfishPostAsyncTaskIdGet(const char *path, const char *jsonBody, char *taskId)
@@ -115,9 +126,8 @@ constexpr quarn::ReadRow kSystemRead{nullptr, "Quarnlib_RedfishInit failed", qua
                                      "Failed to get payload of %s", quarn::status::kTaskStatusGet};
 }  // namespace
 
-QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
+QuarnStatus quarn::redfish_task::readBootProgress(const char *systemId, char *lastState, char *oemLastState)
 {
-    QUARN_EXPORTED_CALL();
     const quarn::Fetched system = quarn::fetch(__func__, kSystemRead, quarn::redfish_path::system(systemId));
     if (!system) {
         return system.status;
@@ -126,4 +136,10 @@ QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastStat
     quarn::redfish_text::copyMember(system.payload.get(), {"BootProgress/OemLastState"}, oemLastState,
                                     QUARN_NAME_SIZE);
     return quarn::status::kSuccess;
+}
+
+QuarnStatus Quarnlib_RedfishGetBootProgress(const char *systemId, char *lastState, char *oemLastState)
+{
+    QUARN_EXPORTED_CALL();
+    return quarn::redfish_task::readBootProgress(systemId, lastState, oemLastState);
 }

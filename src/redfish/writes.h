@@ -69,6 +69,10 @@ Completion postWaiting(const ResourcePath &path, const char *jsonBody, redfishPa
 // cannot be rendered or read back). The caller releases it with cleanupPayload.
 QuarnStatus duplicatePayload(const redfishPayload *source, redfishPayload **copy);
 
+// POSTs the session request at sessionsPath: the new session's id and its
+// token, each into 64 bytes; a session left without them is closed again.
+QuarnStatus openSession(const char *sessionsPath, const char *jsonBody, char *sessionId, char *token);
+
 }  // namespace quarn::redfish_write
 
 namespace quarn::redfish_task {
@@ -76,6 +80,13 @@ namespace quarn::redfish_task {
 // The waiting POST whose answer may name a task: its "Id" into a 64-byte
 // taskId. An answer with a body but no "Id" is the POST's error.
 redfish_write::Completion postForTaskId(const char *path, const char *jsonBody, char *taskId);
+
+// A task's TaskStatus and TaskState, each into 64 bytes.
+QuarnStatus readTaskStatus(const char *taskId, char *taskStatus, char *taskState);
+// The same, else the job of that id (JobStatus, JobState); and the first message.
+QuarnStatus readTaskOrJobStatus(const char *taskId, char *taskStatus, char *taskState, char *message);
+// A system's BootProgress LastState and OemLastState, each into 64 bytes.
+QuarnStatus readBootProgress(const char *systemId, char *lastState, char *oemLastState);
 
 }  // namespace quarn::redfish_task
 
