@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/certificate_pins.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@ namespace {
 
 std::mutex pinsMutex;
 std::map<std::string, std::string> pins;  // origin key -> fingerprint
+std::atomic<bool> anyPinned{false};        // pins is not empty; written under pinsMutex
 
 std::optional<std::string> keyOf(const char *url)
 {
@@ -40,6 +42,7 @@ bool pin(const char *url, const char *sha256Hex)
     }
     std::lock_guard lock(pinsMutex);
     pins[*key] = *fingerprint;
+    anyPinned = true;
     return true;
 }
 
@@ -51,11 +54,15 @@ bool forget(const char *url)
     }
     std::lock_guard lock(pinsMutex);
     pins.erase(*key);
+    anyPinned = !pins.empty();
     return true;
 }
 
 std::string pinnedFor(const std::string &url)
 {
+    if (!anyPinned) {
+        return {};  // the common case: no URL to parse, no lock to take
+    }
     const auto key = keyOf(url.c_str());
     if (!key) {
         return {};
