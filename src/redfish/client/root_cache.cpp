@@ -10,6 +10,13 @@
 
 #include "redfish/client/service.h"
 
+// The kept root is shared between threads, never copied. That takes atomic
+// reference counts and dumps that leave the values untouched (Jansson 2.11
+// on); 2.14 is the one the library is built and tested with.
+#if JANSSON_VERSION_HEX < 0x020e00 || !defined(JANSSON_THREAD_SAFE_REFCOUNT)
+#error "Jansson 2.14 or later, with atomic reference counts, is needed"
+#endif
+
 namespace redfish {
 namespace {
 
@@ -37,9 +44,11 @@ std::string credentialsDigest(const Service &service)
          {&service.userName(), &service.password(), &service.token(), &service.certificateFingerprint()}) {
         material += '\0' + std::to_string(field->size()) + ':' + *field;
     }
+    // Fetched once: looking the algorithm up costs as much as the digest.
+    static EVP_MD *const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(material.data(), material.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    if (sha256 == nullptr || EVP_Digest(material.data(), material.size(), digest, &length, sha256, nullptr) != 1) {
         return {};
     }
     return std::string(reinterpret_cast<const char *>(digest), length);
@@ -65,8 +74,9 @@ quarn::JsonRef cachedRoot(const Service &service)
     const std::string digest = credentialsDigest(service);
     std::lock_guard lock(cacheMutex);
     Entry *entry = entryOf(service, digest);
-    // A copy: Jansson's reference counts may not be touched from two threads.
-    return entry != nullptr ? quarn::JsonRef::adopt(json_deep_copy(entry->root.get())) : quarn::JsonRef{};
+    // Shared, not copied: nothing changes a root once it is kept (what the
+    // path resolver builds from one, it builds anew or from a copy).
+    return entry != nullptr ? entry->root : quarn::JsonRef{};
 }
 
 QueryFeatures cachedQueryFeatures(const Service &service)
@@ -105,6 +115,7 @@ void storeRoot(const Service &service, quarn::JsonRef root)
         return;
     }
     std::string digest = credentialsDigest(service);
+    // A copy of its own: the caller's answer goes on to be read, and handed out.
     root = quarn::JsonRef::adopt(json_deep_copy(root.get()));
     if (digest.empty() || !root) {
         return;

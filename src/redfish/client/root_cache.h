@@ -16,7 +16,8 @@ namespace redfish {
 
 class Service;
 
-// A copy of the cached root for the service, or none.
+// The cached root for the service, or none. Shared with every thread that
+// reads it: nothing may change it.
 quarn::JsonRef cachedRoot(const Service &service);
 void storeRoot(const Service &service, quarn::JsonRef root);
 // What the cached root offers of the query options, less the forms the BMC
