@@ -293,32 +293,48 @@ size_t Lane::widen(size_t wanted) { return Pool::get().widen(*this, wanted); }
 
 Lane::~Lane()
 {
-    for (CURL *handle : all_) {
-        curl_multi_remove_handle(multi_, handle);
-        curl_easy_cleanup(handle);
+    for (const Easy &easy : all_) {
+        curl_multi_remove_handle(multi_, easy.handle);
+        curl_easy_cleanup(easy.handle);
     }
     if (multi_ != nullptr) {
         curl_multi_cleanup(multi_);
     }
 }
 
-CURL *Lane::takeHandle()
+CURL *Lane::takeHandle(const std::string &method, bool withBody)
 {
     if (multi_ == nullptr) {
         return nullptr;
+    }
+    const auto easyOf = [&](CURL *handle) {
+        return std::find_if(all_.begin(), all_.end(), [&](const Easy &easy) { return easy.handle == handle; });
+    };
+    // The most recently given back of the same kind, else the most recent.
+    auto idle = std::find_if(idle_.rbegin(), idle_.rend(), [&](CURL *handle) {
+        const auto easy = easyOf(handle);
+        return easy->method == method && easy->withBody == withBody;
+    });
+    if (idle != idle_.rend()) {
+        CURL *handle = *idle;
+        idle_.erase(std::next(idle).base());
+        return handle;
     }
     if (!idle_.empty()) {
         CURL *handle = idle_.back();
         idle_.pop_back();
         // Keeps the share; the connections stay in the multi's cache.
         curl_easy_reset(handle);
+        const auto easy = easyOf(handle);
+        easy->method = method;
+        easy->withBody = withBody;
         return handle;
     }
     CURL *handle = curl_easy_init();
     if (handle == nullptr) {
         return nullptr;
     }
-    all_.push_back(handle);
+    all_.push_back(Easy{handle, method, withBody});
     if (CURLSH *share = Share::get(); share != nullptr) {
         curl_easy_setopt(handle, CURLOPT_SHARE, share);
     }

@@ -36,8 +36,11 @@ public:
     Lane &operator=(const Lane &) = delete;
 
     CURLM *multi() const { return multi_; }
-    // An easy handle of the lane, reset for a new request; nullptr when none can be made.
-    CURL *takeHandle();
+    // An easy handle of the lane for a request of the method, with a body or
+    // without; nullptr when none can be made. One whose last request was of
+    // the same kind comes as that request left it (Transfer sets every option
+    // that differs between two such requests), any other reset.
+    CURL *takeHandle(const std::string &method, bool withBody);
     void giveBack(CURL *handle);
     // Connections the lane may hold open, and so transfers it may run at once.
     size_t slots() const { return slots_; }
@@ -61,9 +64,16 @@ private:
     std::string origin_;
     std::string key_;
     pid_t owner_;
+    // A handle and the kind of request it was last set up for.
+    struct Easy {
+        CURL *handle;
+        std::string method;
+        bool withBody;
+    };
+
     CURLM *multi_ = nullptr;
     std::vector<CURL *> idle_;
-    std::vector<CURL *> all_;
+    std::vector<Easy> all_;
     size_t slots_ = 0;
     bool beyondBudget_;
 };

@@ -28,7 +28,7 @@ public:
         : lease_(request.url, service.certificateFingerprint(), headBy, LaneLease::Use::Apart)
     {
         Lane &lane = *lease_.get();
-        handle_ = lane.multi() != nullptr ? lane.takeHandle() : nullptr;
+        handle_ = lane.multi() != nullptr ? lane.takeHandle("GET", false) : nullptr;
         if (handle_ == nullptr) {
             reason_ = "no curl handle";
             return;

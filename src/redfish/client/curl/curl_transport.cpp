@@ -73,7 +73,7 @@ private:
     void start(size_t index)
     {
         const HttpRequest &request = requests_[index];
-        CURL *handle = lane_.takeHandle();
+        CURL *handle = lane_.takeHandle(request.method, request.jsonBody != nullptr);
         if (handle == nullptr) {
             answers_[index].reason = "no curl handle";
             return;

@@ -7,7 +7,9 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "redfish/client/client.h"
 #include "redfish/client/origin.h"
@@ -17,13 +19,29 @@
 namespace redfish {
 namespace {
 
-constexpr const char *kUserAgent = "zezodovo/0.1";
+// A header line of its own: CURLOPT_USERAGENT would have libcurl format one
+// for every transfer.
+constexpr const char *kUserAgentLine = "User-Agent: zezodovo/0.1";
 
-std::string trimmed(const std::string &value)
+std::string trimmed(std::string_view value)
 {
     const size_t first = value.find_first_not_of(" \t");
     const size_t last = value.find_last_not_of(" \t\r\n");
-    return first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    return first == std::string_view::npos ? "" : std::string(value.substr(first, last - first + 1));
+}
+
+// The value of a "Name: value" line when its name is `name` (lower case), in any case.
+std::optional<std::string> valueOf(std::string_view line, std::string_view name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':') {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) {
+            return std::nullopt;
+        }
+    }
+    return trimmed(line.substr(name.size() + 1));
 }
 
 // What one connection's handshake checks against, owned by the connection's
@@ -131,32 +149,27 @@ Transfer::Transfer(const Service &service, CURL *handle, const std::string &meth
     curl_easy_setopt(handle, CURLOPT_PRIVATE, this);
     addHeader("Accept: application/json");
     addHeader("OData-Version: 4.0");
-    addHeader("Expect:");
+    addHeader(kUserAgentLine);
     if (jsonBody != nullptr) {
+        addHeader("Expect:");  // only a body would wait for a 100 Continue
         addHeader("Content-Type: application/json");
     }
-    if (sameOrigin(service.baseUrl(), url)) {
-        switch (service.authKind()) {
-        case kAuthBasic:
-            curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-            curl_easy_setopt(handle, CURLOPT_USERNAME, service.userName().c_str());
-            curl_easy_setopt(handle, CURLOPT_PASSWORD, service.password().c_str());
-            break;
-        case kAuthBearer:
-            addHeader("Authorization: Bearer " + service.token());
-            break;
-        case kAuthSession:
-            addHeader("X-Auth-Token: " + service.token());
-            break;
-        default:
-            break;
-        }
+    // Set or cleared on every request: a handle that was not reset still holds
+    // its last request's, perhaps another service's.
+    const bool atServiceOrigin = sameOrigin(service.baseUrl(), url);
+    const bool basic = atServiceOrigin && service.authKind() == kAuthBasic;
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(handle, CURLOPT_USERNAME, basic ? service.userName().c_str() : nullptr);
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, basic ? service.password().c_str() : nullptr);
+    if (atServiceOrigin && service.authKind() == kAuthBearer) {
+        addHeader("Authorization: Bearer " + service.token());
+    } else if (atServiceOrigin && service.authKind() == kAuthSession) {
+        addHeader("X-Auth-Token: " + service.token());
     }
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());
     // HTTP/2 where the BMC offers it, so that reads made together share one connection.
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
@@ -175,13 +188,13 @@ Transfer::Transfer(const Service &service, CURL *handle, const std::string &meth
     // pinned fingerprint is the check when the caller has one.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-    if (!pin_.empty()) {
-        // Every new connection is checked. A resumed TLS session would skip
-        // the check, so none is; a reused connection was checked against the
-        // same fingerprint when it was made (connections are pooled by pin).
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &Transfer::installPin);
-        curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    }
+    // Every new connection is checked. A resumed TLS session would skip the
+    // check, so none is; a reused connection was checked against the same
+    // fingerprint when it was made (connections are pooled by pin).
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, pin_.empty() ? nullptr : &Transfer::installPin);
+    curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, pin_.empty() ? 1L : 0L);
+    // A handle not reset served the same method, with a body or not as this
+    // request: these overwrite all its last request set.
     if (method == "GET") {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     } else {
@@ -248,33 +261,30 @@ size_t Transfer::collectHeader(char *data, size_t size, size_t count, void *user
     auto *self = static_cast<Transfer *>(user);
     HttpAnswer &answer = self->answer_;
     const size_t bytes = size * count;
-    const std::string line(data, bytes);
+    const std::string_view line(data, bytes);  // not a string: most lines are passed over
     if (line == "\r\n" || line == "\n") {
         self->headArrived_ = self->headStatus_ >= 200;  // an interim 1xx head is followed by the answer's
         return bytes;
     }
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.starts_with("HTTP/")) {
         self->answerStarted_ = true;
         self->headArrived_ = false;
-        const size_t space = line.find(' ');
-        self->headStatus_ = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+        const size_t status = line.find_first_not_of(' ', std::min(line.find(' '), line.size()));
+        self->headStatus_ = 0;
+        if (status != std::string_view::npos) {
+            std::from_chars(line.data() + status, line.data() + line.size(), self->headStatus_);
+        }
         answer.location.clear();  // a new response (after a 100 Continue) starts
         answer.authToken.clear();
         answer.retryAfter.clear();
         return bytes;
     }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) {
-        return bytes;
-    }
-    std::string name = line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (name == "location") {
-        answer.location = trimmed(line.substr(colon + 1));
-    } else if (name == "x-auth-token") {
-        answer.authToken = trimmed(line.substr(colon + 1));
-    } else if (name == "retry-after") {
-        answer.retryAfter = trimmed(line.substr(colon + 1));
+    if (auto value = valueOf(line, "location")) {
+        answer.location = std::move(*value);
+    } else if (auto token = valueOf(line, "x-auth-token")) {
+        answer.authToken = std::move(*token);
+    } else if (auto after = valueOf(line, "retry-after")) {
+        answer.retryAfter = std::move(*after);
     }
     return bytes;
 }

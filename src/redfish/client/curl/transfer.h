@@ -18,8 +18,10 @@ namespace redfish {
 
 class Transfer {
 public:
-    // Sets every option of the request on the handle (a reset one); the body,
-    // when given, must outlive the transfer.
+    // Sets every option of the request on the handle: a reset one, or one
+    // whose last request had the same method and a body as this one has or
+    // not (what such requests set differently is set here each time). The
+    // body, when given, must outlive the transfer.
     Transfer(const Service &service, CURL *handle, const std::string &method, const std::string &url,
              const std::string *jsonBody, Deadline deadline);
     // Leaves the handle with no pointer into this object.
