@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "redfish/client/curl/connection_pool.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <map>
@@ -18,6 +20,21 @@
 
 namespace redfish {
 namespace {
+
+// getpid() is a system call each time, and the pool asks on every lease; the
+// pid changes only in a forked child, which reads it again.
+std::atomic<pid_t> processId{0};
+
+pid_t currentPid()
+{
+    static const bool registered = [] {
+        processId = getpid();
+        pthread_atfork(nullptr, nullptr, [] { processId = getpid(); });
+        return true;
+    }();
+    (void)registered;
+    return processId.load(std::memory_order_relaxed);
+}
 
 // DNS answers and TLS sessions, shared under libcurl's lock callbacks.
 class Share {
@@ -118,7 +135,7 @@ public:
         std::vector<std::unique_ptr<Lane>> closing;  // outside the lock
         std::lock_guard lock(mutex_);
         setAsideIfForked();
-        if (lane.owner() != getpid()) {
+        if (lane.owner() != currentPid()) {
             return lane.slots();
         }
         Budget &budget = (*budgets_)[lane.origin()];
@@ -151,7 +168,7 @@ public:
         }
         std::lock_guard lock(mutex_);
         setAsideIfForked();
-        if (lane.owner() != getpid()) {
+        if (lane.owner() != currentPid()) {
             return false;
         }
         Budget &budget = (*budgets_)[lane.origin()];
@@ -163,31 +180,38 @@ public:
 
     void giveBack(Lane *returned)
     {
-        std::unique_ptr<Lane> closing(returned);
-        std::lock_guard lock(mutex_);
-        setAsideIfForked();
-        if (returned->owner() != getpid()) {
-            parentsLanes_.push_back(closing.release());
-            return;
+        std::unique_ptr<Lane> closing(returned);  // closed outside the lock
+        // Told once the lock is let go: the thread it wakes then finds it free.
+        std::condition_variable *wake = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            setAsideIfForked();
+            if (returned->owner() != currentPid()) {
+                parentsLanes_.push_back(closing.release());
+                return;
+            }
+            if (returned->beyondBudget()) {
+                return;
+            }
+            Budget &budget = (*budgets_)[returned->origin()];
+            if (budget.waiting > 1 && returned->slots() > 1) {
+                // A lane widened for reads made together serves one thread at a
+                // time; its slots serve the waiting threads better on lanes of their own.
+                release(budget, *returned);
+                return;
+            }
+            idle_.push_front(std::move(closing));
+            if (budget.waiting > 0) {
+                wake = &budget.lanesGivenBack;  // budgets are never erased
+            }
+            if (idle_.size() > kMaxIdleLanes) {
+                closing = std::move(idle_.back());
+                idle_.pop_back();
+                release((*budgets_)[closing->origin()], *closing);
+            }
         }
-        if (returned->beyondBudget()) {
-            return;  // closed on return, outside the lock
-        }
-        Budget &budget = (*budgets_)[returned->origin()];
-        if (budget.waiting > 1 && returned->slots() > 1) {
-            // A lane widened for reads made together serves one thread at a
-            // time; its slots serve the waiting threads better on lanes of their own.
-            release(budget, *returned);
-            return;
-        }
-        idle_.push_front(std::move(closing));
-        if (budget.waiting > 0) {
-            budget.lanesGivenBack.notify_one();
-        }
-        if (idle_.size() > kMaxIdleLanes) {
-            closing = std::move(idle_.back());
-            idle_.pop_back();
-            release((*budgets_)[closing->origin()], *closing);
+        if (wake != nullptr) {
+            wake->notify_one();
         }
     }
 
@@ -227,7 +251,7 @@ private:
 
     void setAsideIfForked()
     {
-        if (pid_ == getpid()) {
+        if (pid_ == currentPid()) {
             return;
         }
         for (auto &lane : idle_) {
@@ -238,11 +262,11 @@ private:
         // not in the child: those are left as they are, never destroyed.
         budgets_.release();
         budgets_ = std::make_unique<Budgets>();
-        pid_ = getpid();
+        pid_ = currentPid();
     }
 
     std::mutex mutex_;
-    pid_t pid_ = getpid();
+    pid_t pid_ = currentPid();
     std::list<std::unique_ptr<Lane>> idle_;
     std::unique_ptr<Budgets> budgets_ = std::make_unique<Budgets>();
     std::vector<Lane *> parentsLanes_;
@@ -251,7 +275,7 @@ private:
 }  // namespace
 
 Lane::Lane(std::string origin, std::string key, size_t slots, bool beyondBudget)
-    : origin_(std::move(origin)), key_(std::move(key)), owner_(getpid()), beyondBudget_(beyondBudget)
+    : origin_(std::move(origin)), key_(std::move(key)), owner_(currentPid()), beyondBudget_(beyondBudget)
 {
     if (!quarn::initCurlOnce()) {
         return;
